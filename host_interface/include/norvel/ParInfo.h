@@ -1,0 +1,105 @@
+#ifndef NORVEL_PARINFO_H
+#define NORVEL_PARINFO_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "norvel/NorvelCoreExport.h"
+#include "norvel/NorvelTypes.h"
+
+namespace Norvel {
+
+// Describes one parameter or method and holds one value. The value's kind is
+// the first of the type bits set, tested long, discrete, continuous, boolean,
+// text; a typed setter keeps a type whose kind already matches and otherwise
+// replaces the value bits with its own. A getter of another kind converts.
+class NORVEL_CORE_API ParInfo {
+public:
+    static constexpr ULong kLong = 0x8000;
+    static constexpr ULong kDiscrete = 0x0002;
+    static constexpr ULong kContinuous = 0x0001;
+    static constexpr ULong kBoolean = 0x0080;
+    static constexpr ULong kString = 0x0008;
+    static constexpr ULong kValueBits = kLong | kDiscrete | kContinuous | kBoolean | kString;
+
+    explicit ParInfo(const std::string& name = std::string(), ULong type = 0, std::uint16_t count = 0,
+                     double low = 0.0, double high = 0.0, const std::string& description = std::string(),
+                     double last = 0.0);
+    ParInfo(const ParInfo& other);
+    ParInfo& operator=(const ParInfo& other);
+    ~ParInfo();
+
+    // Turns the descriptor into a method; `flags` is kept for the host.
+    void MakeFunDeclaration(const std::string& name, const std::string& description, ULong flags);
+    bool IsMethod() const noexcept { return isMethod_; }
+    bool IsParameter() const noexcept { return !isMethod_; }
+    ULong GetFunFlags() const noexcept { return funFlags_; }
+
+    // Arguments are owned by the method and copied with it. A null argument
+    // is ignored.
+    void AddArgument(ParInfo* argument);
+    ParInfo* GetArgument(ULong i) const noexcept;
+    std::vector<ParInfo*>* GetArguments() noexcept { return &arguments_; }
+    const std::vector<ParInfo*>* GetArguments() const noexcept { return &arguments_; }
+
+    const std::string& GetName() const noexcept { return name_; }
+    const std::string& GetDescription() const noexcept { return description_; }
+    ULong GetType() const noexcept { return type_; }
+    std::uint16_t GetCount() const noexcept { return count_; }
+    double GetLow() const noexcept { return low_; }
+    double GetHigh() const noexcept { return high_; }
+    double GetLast() const noexcept { return last_; }
+
+    void SetMetaInfo(ULong meta) noexcept { meta_ = meta; }
+    ULong GetMetaInfo() const noexcept { return meta_; }
+    void SetAspect(ULong aspect, bool on) noexcept;
+    bool GetAspect(ULong aspect) const noexcept { return aspect != 0 && (aspects_ & aspect) == aspect; }
+    ULong GetAspects() const noexcept { return aspects_; }
+
+    // Clears the value (its kind included) and the aspects.
+    void Init() noexcept;
+
+    void SetLong(Long value) noexcept;
+    void SetDiscrete(double value, std::uint16_t level) noexcept;
+    void SetContinuous(double value) noexcept;
+    void SetBoolean(bool value) noexcept;
+    void SetString(const std::string& value);
+
+    Long GetLong() const noexcept;
+    double GetDiscrete() const noexcept;
+    std::uint16_t GetDiscreteLevel() const noexcept { return level_; }
+    double GetContinuous() const noexcept;
+    bool GetBoolean() const noexcept;
+    std::string GetString() const;
+
+    // The kind bit that decides how the value is read and written; 0 for none.
+    static ULong KindOf(ULong type) noexcept;
+
+private:
+    void SetKind(ULong kind) noexcept;
+    double AsReal() const noexcept;
+
+    std::string name_;
+    std::string description_;
+    ULong type_ = 0;
+    std::uint16_t count_ = 0;
+    double low_ = 0.0;
+    double high_ = 0.0;
+    double last_ = 0.0;
+    ULong meta_ = 0;
+    ULong aspects_ = 0;
+    bool isMethod_ = false;
+    ULong funFlags_ = 0;
+    std::vector<ParInfo*> arguments_;
+
+    Long long_ = 0;
+    double real_ = 0.0;
+    std::uint16_t level_ = 0;
+    bool boolean_ = false;
+    std::string string_;
+};
+
+}  // namespace Norvel
+
+#endif
