@@ -1,0 +1,35 @@
+#ifndef NORVEL_HOST_DOCUMENT_H
+#define NORVEL_HOST_DOCUMENT_H
+
+#include <istream>
+#include <string>
+
+#include "norvel/Paradigm.h"
+
+namespace NorvelHost {
+
+// NNML documents and the other files the program reads, whole.
+class Document {
+public:
+    // How files are named in messages; "-" is standard input.
+    static std::string DisplayName(const std::string& path);
+
+    // Reads the whole of `path` ("-": `standardInput`) into `text`.
+    static bool ReadAll(const std::string& path, std::istream& standardInput, std::string& text, std::string& error);
+
+    // Loads `text` into the General object of `paradigm`. The document must
+    // load completely: false, with the byte where loading stopped, otherwise.
+    static bool Load(Norvel::Paradigm& paradigm, const std::string& text, const std::string& name,
+                     std::string& error);
+    // Judges what LoadNNML returned for `text`: complete when reading ended
+    // with the outermost element and nothing but blanks follows it.
+    static bool LoadedCompletely(long result, const std::string& text, std::string& problem);
+
+    // The General object's document, real numbers with `precision`
+    // significant digits.
+    static bool Save(Norvel::Paradigm& paradigm, int precision, std::string& text, std::string& error);
+};
+
+}  // namespace NorvelHost
+
+#endif

@@ -1,0 +1,70 @@
+#include "Progress.h"
+
+#include <string>
+
+#include "NumberText.h"
+
+namespace NorvelHost {
+
+namespace {
+constexpr int kBarWidth = 30;
+}
+
+Progress::Progress(std::ostream& out, bool terminal, std::uint64_t totalEpochs)
+    : out_(out), terminal_(terminal), total_(totalEpochs), start_(Clock::now()), lastDraw_(start_) {}
+
+double Progress::Speed(std::uint64_t epoch) const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    return seconds > 0.0 ? static_cast<double>(epoch) / seconds : 0.0;
+}
+
+void Progress::Bar(std::uint64_t epoch, double error) {
+    const int filled = total_ > 0 ? static_cast<int>(static_cast<double>(epoch) / static_cast<double>(total_) * kBarWidth)
+                                  : kBarWidth;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(kBarWidth, '.');
+    out_ << "\r[" << bar << "] epoch " << epoch << "/" << total_ << "  error " << NumberText::FormatReal(error, 6)
+         << "  " << NumberText::FormatReal(Speed(epoch), 3) << " epochs/s   " << std::flush;
+    barShown_ = true;
+}
+
+void Progress::Update(std::uint64_t epoch, double error) {
+    if (terminal_) {
+        const Clock::time_point now = Clock::now();
+        if (epoch == total_ || now - lastDraw_ >= std::chrono::milliseconds(100) || !barShown_) {
+            lastDraw_ = now;
+            Bar(epoch, error);
+        }
+        return;
+    }
+    // One line at each tenth of the run that this epoch reaches or passes.
+    bool due = false;
+    while (nextTenth_ <= 10 && epoch * 10 >= total_ * static_cast<std::uint64_t>(nextTenth_)) {
+        due = true;
+        ++nextTenth_;
+    }
+    if (due) {
+        out_ << "epoch " << epoch << "/" << total_ << ": error " << NumberText::FormatReal(error, 6) << " ("
+             << NumberText::FormatReal(Speed(epoch), 3) << " epochs/s)\n";
+    }
+}
+
+void Progress::Finish(std::uint64_t epochs, double error, bool goalGiven, double goal, bool goalReached) {
+    if (terminal_ && barShown_) {
+        Bar(epochs, error);
+        out_ << '\n';
+    }
+    if (goalReached) {
+        out_ << "reached the goal " << NumberText::FormatReal(goal, 6) << " after " << epochs
+             << (epochs == 1 ? " epoch" : " epochs") << ": error " << NumberText::FormatReal(error, 6) << '\n';
+    } else if (goalGiven) {
+        out_ << "stopped after " << epochs << (epochs == 1 ? " epoch" : " epochs") << " without reaching the goal "
+             << NumberText::FormatReal(goal, 6) << ": error " << NumberText::FormatReal(error, 6) << '\n';
+    } else {
+        out_ << "trained " << epochs << (epochs == 1 ? " epoch" : " epochs") << ": error "
+             << NumberText::FormatReal(error, 6) << '\n';
+    }
+    out_ << std::flush;
+}
+
+}  // namespace NorvelHost
