@@ -322,6 +322,16 @@ bool CommandLine::Parse(int argc, const char* const* argv, std::string& error) {
         error = "new: --layers is required";
         return false;
     }
+    for (const TractPair& t : tracts) {
+        for (const std::uint32_t n : {t.from, t.to}) {
+            if (n >= layers.size()) {
+                error = "--tract " + std::to_string(t.from) + ":" + std::to_string(t.to) + ": there is no layer " +
+                        std::to_string(n) + " (the layers are numbered 0 to " + std::to_string(layers.size() - 1) +
+                        ")";
+                return false;
+            }
+        }
+    }
     if (net == "-" && patterns == "-") {
         error = std::string(name) + ": NET and PATTERNS cannot both be standard input";
         return false;

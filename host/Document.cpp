@@ -69,9 +69,13 @@ bool Document::ReadAll(const std::string& path, std::istream& standardInput, std
 
 bool Document::LoadedCompletely(long result, const std::string& text, std::string& problem) {
     if (result < 0) {
-        problem = text.find_first_not_of(" \t\r\n\v\f") == std::string::npos
-                      ? "it is empty"
-                      : "it ends at " + Position(text, text.size()) + " before its outermost element is closed";
+        if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+            problem = "it is empty";
+        } else if (text.find('<') == std::string::npos) {
+            problem = "it holds no tag";
+        } else {
+            problem = "it ends at " + Position(text, text.size()) + " before its outermost element is closed";
+        }
         return false;
     }
     const std::size_t stop = static_cast<std::size_t>(result);

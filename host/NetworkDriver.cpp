@@ -187,6 +187,10 @@ bool NetworkDriver::FindEnds(Ends& ends) {
                     "outgoing tract), but has " +
                     describe(inputs, "input") + " and " + describe(outputs, "output"));
     }
+    if (inputs[0] == outputs[0]) {
+        return Fail("the network's one input and output layer " + Name(inputs[0]) +
+                    " has no tract: it needs an input layer and a different output layer");
+    }
     ends.input = inputs[0];
     ends.output = outputs[0];
     ends.inputNodes = Children(Norvel::kTypeNode, ends.input);

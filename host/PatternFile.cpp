@@ -12,14 +12,23 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || 
 
 std::string Where(const std::string& name, std::size_t line) { return name + ":" + std::to_string(line) + ": "; }
 
-std::string Values(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+std::string Count(std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+std::string Values(std::size_t n) { return Count(n, "value"); }
 
 // What a printable excerpt of a bad value looks like in a message.
 std::string Quoted(const std::string& token) {
     std::string shown;
     for (const char c : token) {
         const unsigned char u = static_cast<unsigned char>(c);
-        shown += (u >= 0x20 && u < 0x7f) ? c : '?';
+        if (u >= 0x20 && u < 0x7f) {
+            shown += c;
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[u >> 4];
+            shown += digits[u & 15];
+        }
     }
     return "'" + shown + "'";
 }
@@ -117,8 +126,7 @@ bool PatternFile::Read(std::istream& in, const std::string& name, std::size_t in
             if (!ok) {
                 std::string expected;
                 if (targets == Targets::Required) {
-                    expected = Values(full) + " (" + std::to_string(inputs) + " inputs and " +
-                               std::to_string(outputs) + " targets)";
+                    expected = Values(full) + " (" + Count(inputs, "input") + " and " + Count(outputs, "target") + ")";
                 } else if (decided) {
                     expected = hasTargets_ ? Values(full) + " (inputs and targets, as the first pattern)"
                                            : Values(inputs) + " (inputs only, as the first pattern)";

@@ -209,15 +209,7 @@ int Program::New(const CommandLine& line) {
     if (tracts.empty()) {
         for (std::size_t i = 0; i + 1 < slots.size(); ++i) tracts.push_back({slots[i], slots[i + 1]});
     } else {
-        for (const CommandLine::TractPair& t : tracts) {
-            for (const Norvel::ULong n : {t.from, t.to}) {
-                if (n >= line.layers.size()) {
-                    return Fail("--tract " + std::to_string(t.from) + ":" + std::to_string(t.to) + ": there is no layer " +
-                                std::to_string(n) + " (the layers are numbered 0 to " +
-                                std::to_string(line.layers.size() - 1) + ")");
-                }
-            }
-        }
+        // The command line numbers the layers in order; the paradigm has its own slots.
         for (CommandLine::TractPair& t : tracts) t = {slots[t.from], slots[t.to]};
     }
     for (const CommandLine::TractPair& t : tracts) {

@@ -54,6 +54,10 @@ void Progress::Finish(std::uint64_t epochs, double error, bool goalGiven, double
         Bar(epochs, error);
         out_ << '\n';
     }
+    if (epochs == 0) {
+        out_ << "trained 0 epochs\n" << std::flush;
+        return;
+    }
     if (goalReached) {
         out_ << "reached the goal " << NumberText::FormatReal(goal, 6) << " after " << epochs
              << (epochs == 1 ? " epoch" : " epochs") << ": error " << NumberText::FormatReal(error, 6) << '\n';

@@ -1,0 +1,21 @@
+# The installed program finds the module installed with it.
+#   -DBUILD_DIR -DWORK
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${err}")
+endif()
+file(GLOB_RECURSE module ${WORK}/prefix/*/Retrovane.np)
+execute_process(COMMAND ${WORK}/prefix/bin/norvel info RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed norvel failed (${rc}): ${err}")
+endif()
+string(REGEX MATCH "^Module +([^\n]+)" ignored "${out}")
+file(REAL_PATH "${CMAKE_MATCH_1}" used)
+file(REAL_PATH "${module}" installed)
+if(NOT used STREQUAL installed)
+  message(FATAL_ERROR "the installed norvel loaded ${used}, not ${installed}")
+endif()
+message(STATUS "${out}")

@@ -1,0 +1,30 @@
+# XOR (2-2-1) and the 8-3-8 encoder learn from a fixed seed within a bounded
+# number of epochs; afterwards every output is on the right side of 0.5.
+#   -DNORVEL -DWORK -DEXAMPLES
+include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)
+
+function(learn name layers seed patterns inputs goal bound)
+  set(net ${WORK}/${name}.nnml)
+  norvel(new --layers ${layers} --seed ${seed} -o ${net})
+  norvel(train ${net} ${patterns} --epochs ${bound} --goal ${goal} --log ${WORK}/${name}.csv -o ${net})
+  if(NOT err MATCHES "reached the goal")
+    message(FATAL_ERROR "${name} did not reach ${goal} within ${bound} epochs")
+  endif()
+  file(STRINGS ${WORK}/${name}.csv log)
+  list(GET log 0 header)
+  expect_equal("log header" "${header}" "epoch,error")
+  list(LENGTH log n)
+  math(EXPR epochs "${n} - 1")
+  list(GET log -1 last)
+  string(REGEX MATCH "^([0-9]+),(.*)$" ignored "${last}")
+  expect_equal("last logged epoch" "${CMAKE_MATCH_1}" "${epochs}")
+  if(CMAKE_MATCH_2 GREATER goal)
+    message(FATAL_ERROR "the last epoch's error ${CMAKE_MATCH_2} is above the goal ${goal}")
+  endif()
+  message(STATUS "${name}: ${epochs} epochs")
+  norvel(run ${net} ${patterns})
+  expect_learned("${out}" ${patterns} ${inputs})
+endfunction()
+
+learn(xor 2,2,1 1 ${xor} 2 0.01 5000)
+learn(encoder 8,3,8 1 ${EXAMPLES}/encoder838.txt 8 0.05 20000)
