@@ -32,6 +32,10 @@ bool IsSeparator(char c) {
 std::string Join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (IsSeparator(dir.back())) return dir + name;
+#if defined(_WIN32)
+    // Keep to the separator the folder is written with.
+    if (dir.find('/') == std::string::npos && dir.find('\\') != std::string::npos) return dir + "\\" + name;
+#endif
     return dir + "/" + name;
 }
 
