@@ -52,32 +52,27 @@ bool NetworkDriver::Fail(const std::string& message) {
     return false;
 }
 
-bool NetworkDriver::FindMethod(const std::string& name, ULong& number) {
-    const auto* list = paradigm_.GetParameterInfo(Norvel::kTypeGeneral, 0);
-    if (list != nullptr) {
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const ParInfo* p = (*list)[i];
-            if (p != nullptr && p->IsMethod() && p->GetName() == name) {
-                number = static_cast<ULong>(i);
-                return true;
-            }
-        }
-    }
-    return Fail("the paradigm has no method \"" + name + "\"");
-}
-
-bool NetworkDriver::FindParameter(ULong type, const std::string& name, ULong& number) {
+bool NetworkDriver::FindEntry(ULong type, const std::string& name, bool method, ULong& number) {
     const auto* list = paradigm_.GetParameterInfo(type, 0);
     if (list != nullptr) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             const ParInfo* p = (*list)[i];
-            if (p != nullptr && p->IsParameter() && p->GetName() == name) {
+            if (p != nullptr && p->IsMethod() == method && p->GetName() == name) {
                 number = static_cast<ULong>(i);
                 return true;
             }
         }
     }
+    if (method) return Fail("the paradigm has no method \"" + name + "\"");
     return Fail(std::string("the paradigm's ") + TypeWord(type) + " has no parameter \"" + name + "\"");
+}
+
+bool NetworkDriver::FindMethod(const std::string& name, ULong& number) {
+    return FindEntry(Norvel::kTypeGeneral, name, true, number);
+}
+
+bool NetworkDriver::FindParameter(ULong type, const std::string& name, ULong& number) {
+    return FindEntry(type, name, false, number);
 }
 
 bool NetworkDriver::Execute(ULong method, const std::string& name) {

@@ -66,6 +66,7 @@ public:
 
 private:
     bool Fail(const std::string& message);
+    bool FindEntry(Norvel::ULong type, const std::string& name, bool method, Norvel::ULong& number);
     bool FindMethod(const std::string& name, Norvel::ULong& number);
     bool FindParameter(Norvel::ULong type, const std::string& name, Norvel::ULong& number);
     bool Execute(Norvel::ULong method, const std::string& name);

@@ -170,6 +170,35 @@ bool Program::WriteDocument(const std::string& text, const std::string& output, 
     return file.Commit(error);
 }
 
+ParadigmModule::ParadigmPtr Program::LoadNetwork(const std::string& net, std::string& error) {
+    std::string document;
+    if (!Document::ReadAll(net, in_, document, error)) return nullptr;
+    ParadigmModule::ParadigmPtr paradigm = module_.Create();
+    if (!paradigm) {
+        error = module_.Error();
+        return nullptr;
+    }
+    if (!Document::Load(*paradigm, document, net, error)) return nullptr;
+    return paradigm;
+}
+
+bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets,
+                               ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends, PatternFile& patterns,
+                               std::string& error) {
+    paradigm = LoadNetwork(line.net, error);
+    if (!paradigm) return false;
+    NetworkDriver driver(*paradigm);
+    if (!driver.FindEnds(ends)) {
+        error = Document::DisplayName(line.net) + ": " + driver.Error();
+        return false;
+    }
+    std::ifstream file;
+    std::istream* in = nullptr;
+    if (!OpenPatterns(line.patterns, in_, file, in, error)) return false;
+    return patterns.Read(*in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
+                         targets, error);
+}
+
 int Program::Info() {
     ParadigmModule::ParadigmPtr paradigm = module_.Create();
     if (!paradigm) return Fail(module_.Error());
@@ -233,23 +262,11 @@ int Program::Train(const CommandLine& line) {
         if (SameFile(line.log, line.output)) return Fail("--log and -o name the same file '" + line.log + "'");
     }
 
-    std::string document;
-    if (!Document::ReadAll(line.net, in_, document, error)) return Fail(error);
-    ParadigmModule::ParadigmPtr paradigm = module_.Create();
-    if (!paradigm) return Fail(module_.Error());
-    if (!Document::Load(*paradigm, document, line.net, error)) return Fail(error);
-    NetworkDriver driver(*paradigm);
+    ParadigmModule::ParadigmPtr paradigm;
     NetworkDriver::Ends ends;
-    if (!driver.FindEnds(ends)) return Fail(Document::DisplayName(line.net) + ": " + driver.Error());
-
-    std::ifstream patternFile;
-    std::istream* patternStream = nullptr;
-    if (!OpenPatterns(line.patterns, in_, patternFile, patternStream, error)) return Fail(error);
     PatternFile patterns;
-    if (!patterns.Read(*patternStream, Document::DisplayName(line.patterns), ends.inputNodes.size(),
-                       ends.outputNodes.size(), PatternFile::Targets::Required, error)) {
-        return Fail(error);
-    }
+    if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error)) return Fail(error);
+    NetworkDriver driver(*paradigm);
 
     // Outputs are created before the work, so that a name that cannot be
     // written is reported at once; they replace their targets only at the end.
@@ -309,23 +326,11 @@ int Program::Train(const CommandLine& line) {
 
 int Program::RunPatterns(const CommandLine& line) {
     std::string error;
-    std::string document;
-    if (!Document::ReadAll(line.net, in_, document, error)) return Fail(error);
-    ParadigmModule::ParadigmPtr paradigm = module_.Create();
-    if (!paradigm) return Fail(module_.Error());
-    if (!Document::Load(*paradigm, document, line.net, error)) return Fail(error);
-    NetworkDriver driver(*paradigm);
+    ParadigmModule::ParadigmPtr paradigm;
     NetworkDriver::Ends ends;
-    if (!driver.FindEnds(ends)) return Fail(Document::DisplayName(line.net) + ": " + driver.Error());
-
-    std::ifstream patternFile;
-    std::istream* patternStream = nullptr;
-    if (!OpenPatterns(line.patterns, in_, patternFile, patternStream, error)) return Fail(error);
     PatternFile patterns;
-    if (!patterns.Read(*patternStream, Document::DisplayName(line.patterns), ends.inputNodes.size(),
-                       ends.outputNodes.size(), PatternFile::Targets::Optional, error)) {
-        return Fail(error);
-    }
+    if (!LoadWithPatterns(line, PatternFile::Targets::Optional, paradigm, ends, patterns, error)) return Fail(error);
+    NetworkDriver driver(*paradigm);
 
     const int digits = line.precisionGiven ? line.precision : kListingDigits;
     std::ostringstream result;
@@ -356,11 +361,8 @@ int Program::RunPatterns(const CommandLine& line) {
 
 int Program::Show(const CommandLine& line) {
     std::string error;
-    std::string document;
-    if (!Document::ReadAll(line.net, in_, document, error)) return Fail(error);
-    ParadigmModule::ParadigmPtr paradigm = module_.Create();
-    if (!paradigm) return Fail(module_.Error());
-    if (!Document::Load(*paradigm, document, line.net, error)) return Fail(error);
+    ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, error);
+    if (!paradigm) return Fail(error);
     NetworkDriver driver(*paradigm);
     driver.List(out_, line.precisionGiven ? line.precision : kListingDigits);
     out_ << std::flush;

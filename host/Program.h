@@ -6,7 +6,9 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "NetworkDriver.h"
 #include "ParadigmModule.h"
+#include "PatternFile.h"
 
 namespace NorvelHost {
 
@@ -29,6 +31,13 @@ private:
     int Train(const CommandLine& line);
     int RunPatterns(const CommandLine& line);
     int Show(const CommandLine& line);
+
+    // A new paradigm holding the network of the document `net`; null with
+    // `error` set when it cannot be read or does not load completely.
+    ParadigmModule::ParadigmPtr LoadNetwork(const std::string& net, std::string& error);
+    // The network of NET with its input and output layer, and PATTERNS read for it.
+    bool LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets, ParadigmModule::ParadigmPtr& paradigm,
+                          NetworkDriver::Ends& ends, PatternFile& patterns, std::string& error);
 
     // Writes a document to `output` ("" or "-": standard output).
     bool WriteDocument(const std::string& text, const std::string& output, std::string& error);
