@@ -83,8 +83,8 @@ TEST(ParadigmNamesTest, SubtypesCountUpPerTypeAndRefuseUnknownRows) {
     EXPECT_EQ(row->size(), 5u) << "the row itself is returned, not a copy";
 
     EXPECT_EQ(p.GetObjectSubtypeInfo(3), nullptr);
-    EXPECT_EQ(p.AddObjectSubType(3, "x"), Paradigm::kNoSubtype);
-    EXPECT_EQ(p.AddObjectSubTypeWithConvertedType(9, "x"), Paradigm::kNoSubtype);
+    EXPECT_EQ(p.AddObjectSubType(3, "x"), kNoSubtype);
+    EXPECT_EQ(p.AddObjectSubTypeWithConvertedType(9, "x"), kNoSubtype);
     EXPECT_EQ(p.GetParameterInfoSize(9), 0u);
 }
 
