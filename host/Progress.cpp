@@ -7,8 +7,15 @@
 namespace NorvelHost {
 
 namespace {
+
 constexpr int kBarWidth = 30;
+
+std::string SpeedText(double epochsPerSecond) {
+    if (epochsPerSecond >= 100.0) return std::to_string(static_cast<unsigned long long>(epochsPerSecond + 0.5));
+    return NumberText::FormatReal(epochsPerSecond, 3);
 }
+
+}  // namespace
 
 Progress::Progress(std::ostream& out, bool terminal, std::uint64_t totalEpochs)
     : out_(out), terminal_(terminal), total_(totalEpochs), start_(Clock::now()), lastDraw_(start_) {}
@@ -24,7 +31,7 @@ void Progress::Bar(std::uint64_t epoch, double error) {
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kBarWidth, '.');
     out_ << "\r[" << bar << "] epoch " << epoch << "/" << total_ << "  error " << NumberText::FormatReal(error, 6)
-         << "  " << NumberText::FormatReal(Speed(epoch), 3) << " epochs/s   " << std::flush;
+         << "  " << SpeedText(Speed(epoch)) << " epochs/s   " << std::flush;
     barShown_ = true;
 }
 
@@ -45,7 +52,7 @@ void Progress::Update(std::uint64_t epoch, double error) {
     }
     if (due) {
         out_ << "epoch " << epoch << "/" << total_ << ": error " << NumberText::FormatReal(error, 6) << " ("
-             << NumberText::FormatReal(Speed(epoch), 3) << " epochs/s)\n";
+             << SpeedText(Speed(epoch)) << " epochs/s)\n";
     }
 }
 
