@@ -41,6 +41,21 @@ std::string Position(const std::string& text, std::size_t byte) {
 
 std::string Document::DisplayName(const std::string& path) { return path == "-" ? "(standard input)" : path; }
 
+bool Document::Open(const std::string& path, std::ifstream& in, std::string& error) {
+    struct stat s;
+    if (stat(path.c_str(), &s) == 0 && (s.st_mode & S_IFMT) == S_IFDIR) {
+        error = "cannot read '" + path + "': it is a folder";
+        return false;
+    }
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+        error = "cannot open '" + path + "': " + SystemError();
+        return false;
+    }
+    return true;
+}
+
 bool Document::ReadAll(const std::string& path, std::istream& standardInput, std::string& text, std::string& error) {
     if (path == "-") {
         if (!ReadStream(standardInput, text)) {
@@ -49,17 +64,8 @@ bool Document::ReadAll(const std::string& path, std::istream& standardInput, std
         }
         return true;
     }
-    struct stat s;
-    if (stat(path.c_str(), &s) == 0 && (s.st_mode & S_IFMT) == S_IFDIR) {
-        error = "cannot read '" + path + "': it is a folder";
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        error = "cannot open '" + path + "': " + SystemError();
-        return false;
-    }
+    std::ifstream in;
+    if (!Open(path, in, error)) return false;
     if (!ReadStream(in, text)) {
         error = "cannot read '" + path + "': " + SystemError();
         return false;

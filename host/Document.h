@@ -1,6 +1,7 @@
 #ifndef NORVEL_HOST_DOCUMENT_H
 #define NORVEL_HOST_DOCUMENT_H
 
+#include <fstream>
 #include <istream>
 #include <string>
 
@@ -14,6 +15,9 @@ public:
     // How files are named in messages; "-" is standard input.
     static std::string DisplayName(const std::string& path);
 
+    // Opens a file for reading; false, with the reason, for a folder or a
+    // file that cannot be opened.
+    static bool Open(const std::string& path, std::ifstream& in, std::string& error);
     // Reads the whole of `path` ("-": `standardInput`) into `text`.
     static bool ReadAll(const std::string& path, std::istream& standardInput, std::string& text, std::string& error);
 

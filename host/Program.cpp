@@ -80,16 +80,7 @@ bool OpenPatterns(const std::string& path, std::istream& standardInput, std::ifs
         in = &standardInput;
         return true;
     }
-    struct stat s;
-    if (stat(path.c_str(), &s) == 0 && (s.st_mode & S_IFMT) == S_IFDIR) {
-        error = "cannot read '" + path + "': it is a folder";
-        return false;
-    }
-    file.open(path, std::ios::binary);
-    if (!file.is_open()) {
-        error = "cannot open '" + path + "'";
-        return false;
-    }
+    if (!Document::Open(path, file, error)) return false;
     in = &file;
     return true;
 }
