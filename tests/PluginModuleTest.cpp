@@ -1,25 +1,21 @@
-// The module loaded at run time as a host loads it: dlopen on POSIX,
-// LoadLibrary on Windows, behind PluginModule.
+// Loading a module at run time, dlopen on POSIX and LoadLibrary on Windows:
+// the failures and their messages, and Windows paths. (The module's entry
+// points themselves: ModuleTest.)
 #include "PluginModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #if defined(_WIN32)
 #  include <windows.h>
 #endif
 
-#include "norvel/NorvelTypes.h"
-#include "norvel/Paradigm.h"
-
 namespace {
 
 using NorvelHost::PluginModule;
-using Norvel::ULong;
 
 #if defined(_WIN32)
 // The folder of this program, with backslashes, as Windows gives it.
@@ -30,44 +26,6 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.find_last_of('\\'));
 }
 #endif
-
-TEST(PluginModule, ResolvesAndCallsTheEightEntryPoints) {
-    PluginModule module;
-    ASSERT_TRUE(module.Open(NORVEL_TEST_MODULE_PATH)) << module.Error();
-    EXPECT_TRUE(module.IsOpen());
-
-    using TextFn = const char* (*)();
-    const struct {
-        const char* name;
-        const char* text;
-    } texts[] = {{"GetDescription", "Retrovane"}, {"GetReference", ""}, {"GetParadigmAuthor", "K. Dorsk"}};
-    for (const auto& t : texts) {
-        auto f = module.Function<TextFn>(t.name);
-        ASSERT_NE(f, nullptr) << t.name << ": " << module.Error();
-        EXPECT_STREQ(f(), t.text) << t.name;
-    }
-
-    using NumberFn = ULong (*)();
-    const struct {
-        const char* name;
-        ULong value;
-    } numbers[] = {{"GetParadigmVersion", 0x01000003},
-                   {"GetParadigmsVersion", 0x01000001},
-                   {"GetComponentsVersion", 0x01000001},
-                   {"GetNorvelCoreVersion", 0x01000001}};
-    for (const auto& n : numbers) {
-        auto f = module.Function<NumberFn>(n.name);
-        ASSERT_NE(f, nullptr) << n.name << ": " << module.Error();
-        EXPECT_EQ(f(), n.value) << n.name;
-    }
-
-    auto create = module.Function<Norvel::Paradigm* (*)()>("CreateParadigm");
-    ASSERT_NE(create, nullptr) << module.Error();
-    std::unique_ptr<Norvel::Paradigm> paradigm(create());
-    ASSERT_NE(paradigm, nullptr);
-    EXPECT_EQ(paradigm->GetParadigmName(), "Retrovane Algorithm");
-    EXPECT_EQ(paradigm->ImplementsWhichObject(), 248u);
-}
 
 TEST(PluginModule, UnknownSymbolIsNamedAndLeavesTheModuleUsable) {
     PluginModule module;
