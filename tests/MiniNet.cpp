@@ -99,6 +99,11 @@ bool MiniNet::DoInsertTract() {
     ULong from = 0;
     TractSlots(GetActiveObject(), to, from);
     if (GetActiveObject().GetType() != kTypeTract || !LayerUsed(to) || !LayerUsed(from)) return false;
+    std::size_t total = static_cast<std::size_t>(Nodes(to)) * Nodes(from);
+    for (const Layer& layer : layers) {
+        for (const auto& w : layer.weights) total += w.size();
+    }
+    if (total > kMaxWeights) return false;
     auto& weights = layers[to].weights;
     if (weights.size() <= from) weights.resize(from + 1);
     weights[from].assign(Nodes(to) * Nodes(from), 0.0);

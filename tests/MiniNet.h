@@ -35,6 +35,7 @@ public:
 
     static constexpr ULong kMaxSlots = 64;
     static constexpr Long kMaxNodes = 4096;
+    static constexpr std::size_t kMaxWeights = 1 << 20;  // all tracts together
 
     struct Layer {
         bool used = false;

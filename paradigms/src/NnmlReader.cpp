@@ -19,6 +19,9 @@ constexpr std::size_t kTagCost = 192;
 constexpr std::size_t kRecordCost = 96;
 constexpr std::size_t kIdxCost = 96;
 
+// Element types General to Connection, type codes 1 << 0 to 1 << 6.
+constexpr std::size_t kTypes = 7;
+
 ULong InsertionNumber(ULong type) {
     switch (type) {
         case kTypeModel: return 1;
@@ -339,19 +342,28 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
         ParTagInfo* pending = nullptr;
         std::vector<std::size_t> bytes;  // per open tag, outermost first
         std::size_t held = 0;
-        // Open tags per type row, lists in the upper half: a closing tag
+        // Open tags per element type, lists in the upper half: a closing tag
         // that names no open element is recognised without a walk.
-        std::array<std::size_t, 2 * ParameterInterface::kTypeRows> open{};
+        std::array<std::size_t, 2 * kTypes + 1> open{};
 
-        static std::size_t Slot(const TagInfo& tag) {
-            const ULong row = ParameterInterface::Type2Index(tag.index.GetType());
-            constexpr ULong rows = ParameterInterface::kTypeRows;
-            return row < rows ? row + (tag.isList ? rows : 0) : 2 * rows;
+        static std::size_t Slot(ULong type, bool isList) {
+            std::size_t k = 0;
+            while (k < kTypes && (ULong{1} << k) != type) ++k;
+            return k < kTypes ? k + (isList ? kTypes : 0) : 2 * kTypes;
+        }
+        static std::size_t Slot(const TagInfo& tag) { return Slot(tag.index.GetType(), tag.isList); }
+
+        // The innermost open element of that kind, or null.
+        const TagInfo* Innermost(ULong type, bool isList) const {
+            const std::size_t slot = Slot(type, isList);
+            if (open[slot] == 0) return nullptr;
+            const TagInfo* t = current;
+            while (Slot(*t) != slot) t = t->parent;
+            return t;
         }
         void Push(std::unique_ptr<TagInfo> tag, std::size_t cost) {
             bytes.push_back(cost);
-            const std::size_t slot = Slot(*tag);
-            if (slot < open.size()) ++open[slot];
+            ++open[Slot(*tag)];
             held += cost;
             tag->parent = current;
             current = tag.release();
@@ -359,11 +371,16 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
         void Pop() {
             TagInfo* tag = current;
             current = tag->parent;
-            const std::size_t slot = Slot(*tag);
-            if (slot < open.size()) --open[slot];
+            --open[Slot(*tag)];
             held -= bytes.back();
             bytes.pop_back();
             delete tag;
+        }
+        void PopThrough(const TagInfo* tag) {
+            for (bool done = false; !done;) {
+                done = current == tag;
+                Pop();
+            }
         }
         ~Stack() {
             delete pending;
@@ -437,38 +454,23 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
                 // ends the current one. A closing tag that names no open
                 // element ("/Par" of an unreadable Par line, a stray or
                 // misspelt one) ends nothing.
-                const std::size_t space = text.find(' ');
-                const std::string name = text.substr(1, space == std::string::npos ? space : space - 1);
-                const TagInfo* match = nullptr;
-                if (name.empty()) {
-                    match = stack.current;
-                } else {
-                    TagInfo probe;
-                    probe.index.SetType(GetTypeFromString(name));
-                    if (probe.index.GetType() == kTypeNone) {
-                        probe.isList = true;
-                        if (EqualsNoCase(name, "Nodes")) {
-                            probe.index.SetType(kTypeNode);
-                        } else if (EqualsNoCase(name, "Connections")) {
-                            probe.index.SetType(kTypeConnection);
-                        }
-                    }
-                    const std::size_t slot = Stack::Slot(probe);
-                    if (probe.index.GetType() != kTypeNone && slot < stack.open.size() && stack.open[slot] > 0) {
-                        for (const TagInfo* t = stack.current; t != nullptr; t = t->parent) {
-                            if (Stack::Slot(*t) == slot) {
-                                match = t;
-                                break;
-                            }
-                        }
+                const std::string name = text.substr(1, text.find(' ', 1) - 1);
+                const TagInfo* match = stack.current;
+                if (!name.empty()) {
+                    const ULong type = GetTypeFromString(name);
+                    if (type != kTypeNone) {
+                        match = stack.Innermost(type, false);
+                    } else if (EqualsNoCase(name, "Nodes")) {
+                        match = stack.Innermost(kTypeNode, true);
+                    } else if (EqualsNoCase(name, "Connections")) {
+                        match = stack.Innermost(kTypeConnection, true);
+                    } else {
+                        match = nullptr;
                     }
                 }
                 if (match == nullptr) continue;
                 const bool outermost = match->parent == nullptr;
-                for (bool done = false; !done;) {
-                    done = stack.current == match;
-                    stack.Pop();
-                }
+                stack.PopThrough(match);
                 if (outermost) break;
                 continue;
             }
