@@ -23,7 +23,7 @@ for target in nnml; do
     cp "$root/fuzz/corpus/$target/"* "$corpus/"
     echo "=== ${target}_fuzzer for ${seconds}s ==="
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
         -dict="$root/fuzz/$target.dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
         "$corpus"
 done

@@ -575,7 +575,7 @@ TEST(NnmlReader, SafeAgainstHostileInput) {
         Load(n, text);
         EXPECT_TRUE(n.layers.empty()) << text;
     }
-    // A stream that throws on failure, and a paradigm that throws.
+    // A stream that throws on failure.
     {
         std::istringstream in("<General>");
         in.exceptions(std::ios_base::failbit | std::ios_base::eofbit | std::ios_base::badbit);
@@ -583,11 +583,19 @@ TEST(NnmlReader, SafeAgainstHostileInput) {
         EXPECT_NO_THROW(result = n.LoadNNML(kGeneral, in));
         EXPECT_EQ(result, -1);
     }
+}
+
+TEST(NnmlReader, ParadigmExceptionsAreContained) {
+#ifdef _WIN32
+    // Every module links its own static runtime there, and an exception
+    // cannot unwind from this program through the Paradigms DLL.
+    GTEST_SKIP() << "exceptions do not cross module boundaries on this platform";
+#endif
     struct Throwing : MiniNet {
         bool ExistsObject(IDX&) override { throw std::runtime_error("no"); }
     } throwing;
     Long result = 0;
-    EXPECT_NO_THROW(result = Load(throwing, std::string("<General>") + "<Layer Index = \"0\"><Nodes>"));
+    EXPECT_NO_THROW(result = Load(throwing, "<General><Layer Index = \"0\"><Nodes>"));
     EXPECT_EQ(result, -1);
 }
 
