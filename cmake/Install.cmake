@@ -4,6 +4,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host_interface/include/norvel
                   ${PROJECT_SOURCE_DIR}/paradigms/include/norvel
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# An installed tree is relocatable: each library finds its siblings, and the
+# module in lib/norvel finds them one folder up.
+if(NOT WIN32)
+  set_target_properties(Components Paradigms PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(Retrovane PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+endif()
+
 install(TARGETS NorvelCore Components Paradigms
         EXPORT NorvelTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -13,7 +13,7 @@ command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is missing" >&2; e
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_CXX_FLAGS="$flags" -DNORVEL_BUILD_FUZZERS=ON -DNORVEL_BUILD_TESTS=OFF -DNORVEL_BUILD_EXAMPLES=OFF
+      -DCMAKE_CXX_FLAGS="$flags" -DNORVEL_BUILD_FUZZERS=ON -DNORVEL_BUILD_TESTS=OFF -DNORVEL_BUILD_EXAMPLES=OFF -DNORVEL_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --target nnml_fuzzer -j "$(nproc)"
 
 mkdir -p "$build/artifacts"

@@ -22,6 +22,11 @@ namespace Norvel {
 // against this header reports it.
 inline constexpr ULong kParadigmsVersion = 0x01000001;
 
+// The answer of the subtype operations for a type that has no row: a number
+// that names no subtype. At namespace scope, so that it never needs importing
+// from the DLL.
+inline constexpr ULong kNoSubtype = 0xFFFFFFFFu;
+
 // Rows of patterns, each a row of values; what GetPattern and SetPattern exchange.
 using PatternSet = std::vector<std::vector<double>>;
 
@@ -112,7 +117,6 @@ public:
 
     // Subtypes. A type code whose row is not 0 to 8 gives null, and adding a
     // subtype to it is refused with kNoSubtype.
-    static constexpr ULong kNoSubtype = 0xFFFFFFFFu;
     std::vector<std::string>* GetObjectSubtypeInfo(ULong type);
     ULong AddObjectSubType(ULong type, std::string name);
     ULong AddObjectSubTypeWithConvertedType(ULong convertedType, std::string name);

@@ -1,0 +1,69 @@
+// Runs the benchmarks and prints one table: time per learning step or per
+// weight, and the ratio of FANN's time to ours (above 1: we are faster).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            double ns = run.GetAdjustedRealTime();
+            switch (run.time_unit) {
+                case benchmark::kMillisecond: ns *= 1e6; break;
+                case benchmark::kMicrosecond: ns *= 1e3; break;
+                case benchmark::kSecond: ns *= 1e9; break;
+                default: break;
+            }
+            auto w = run.counters.find("weights");
+            if (w != run.counters.end() && w->second.value > 0) ns /= w->second.value;
+            times[run.benchmark_name()] = ns;
+            order.push_back(run.benchmark_name());
+        }
+    }
+
+    void PrintTable() const {
+        std::printf("\n%-28s %14s %14s %8s\n", "benchmark", "retrovane (ns)", "fann (ns)", "ratio");
+        for (const std::string& name : order) {
+            // "kind/retrovane/variant" pairs with "kind/fann/variant", or "kind/fann".
+            const auto slash = name.find("/retrovane");
+            if (slash == std::string::npos) continue;
+            const std::string kind = name.substr(0, slash);
+            std::string variant = name.substr(slash + 10);
+            std::string peer = kind + "/fann" + variant;
+            if (times.find(peer) == times.end()) peer = kind + "/fann";
+            const double ours = times.at(name);
+            const auto it = times.find(peer);
+            const std::string unit = kind == "step" ? " per step" : " per weight";
+            if (it == times.end()) {
+                std::printf("%-28s %14.2f %14s %8s\n", (name + unit).c_str(), ours, "-", "-");
+            } else {
+                std::printf("%-28s %14.2f %14.2f %7.2fx\n", (kind + variant + unit).c_str(), ours, it->second,
+                            it->second / ours);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+    std::vector<std::string> order;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// One learning step, driven as a host drives it, beside FANN's incremental
+// training step on the same chain.
+#include <benchmark/benchmark.h>
+#include <doublefann.h>
+
+#include <vector>
+
+#include "RetrovaneNet.h"
+
+namespace {
+
+using namespace Norvel;
+using NorvelBench::Patterns;
+
+const std::vector<std::vector<int>> kTopologies = {
+    {2, 2, 1}, {64, 32, 8}, {256, 128, 10}, {784, 256, 10}, {1024, 1024, 16}};
+
+enum : ULong { kUpsweep = 5, kDownsweep = 6, kTarget = 2 };
+
+void RetrovaneStep(benchmark::State& state, std::size_t topology) {
+    const std::vector<int>& sizes = kTopologies[topology];
+    auto net = NorvelBench::BuildChain(sizes, 1);
+    const Patterns patterns = NorvelBench::MakePatterns(sizes.front(), sizes.back());
+    const ULong out = static_cast<ULong>(sizes.size() - 1);
+    IDX input = NorvelBench::LayerIndex(0);
+    std::vector<IDX> targets;
+    for (int i = 0; i < sizes.back(); ++i) targets.push_back(NorvelBench::NodeIndex(out, i));
+    const IDX general(kTypeGeneral, 0);
+    ParInfo value;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        PatternSet& in = const_cast<PatternSet&>(patterns.inputs[k]);
+        net->SetPattern(input, in);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            value.SetContinuous(patterns.targets[k][i]);
+            net->SetParameter(kTarget, targets[i], &value);
+        }
+        net->ExecuteMethod(kUpsweep, general);
+        net->ExecuteMethod(kDownsweep, general);
+        k = (k + 1) % patterns.inputs.size();
+    }
+    benchmark::DoNotOptimize(net->GetParameter(12, general)->GetContinuous());
+}
+
+void FannStep(benchmark::State& state, std::size_t topology) {
+    const std::vector<int>& sizes = kTopologies[topology];
+    struct fann* ann = fann_create_standard(3, sizes[0], sizes[1], sizes[2]);
+    fann_set_activation_function_hidden(ann, FANN_SIGMOID);
+    fann_set_activation_function_output(ann, FANN_SIGMOID);
+    fann_set_activation_steepness_hidden(ann, 0.5);
+    fann_set_activation_steepness_output(ann, 0.5);
+    fann_set_training_algorithm(ann, FANN_TRAIN_INCREMENTAL);
+    fann_set_learning_rate(ann, 0.6f);
+    fann_set_learning_momentum(ann, 0.1f);
+    fann_set_train_error_function(ann, FANN_ERRORFUNC_LINEAR);
+    const Patterns patterns = NorvelBench::MakePatterns(sizes.front(), sizes.back());
+    std::vector<std::vector<fann_type>> inputs, targets;
+    for (std::size_t k = 0; k < patterns.inputs.size(); ++k) {
+        inputs.emplace_back(patterns.inputs[k][0].begin(), patterns.inputs[k][0].end());
+        targets.emplace_back(patterns.targets[k].begin(), patterns.targets[k].end());
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        fann_train(ann, inputs[k].data(), targets[k].data());
+        k = (k + 1) % inputs.size();
+    }
+    fann_destroy(ann);
+}
+
+// Interleaved: each topology is measured for us and then for the peer.
+void RegisterLearning() {
+    for (std::size_t t = 0; t < kTopologies.size(); ++t) {
+        const auto& s = kTopologies[t];
+        const std::string name = std::to_string(s[0]) + "-" + std::to_string(s[1]) + "-" + std::to_string(s[2]);
+        benchmark::RegisterBenchmark(("step/retrovane/" + name).c_str(), RetrovaneStep, t);
+        benchmark::RegisterBenchmark(("step/fann/" + name).c_str(), FannStep, t);
+    }
+}
+
+const bool kRegistered = (RegisterLearning(), true);
+
+}  // namespace
