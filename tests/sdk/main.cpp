@@ -1,19 +1,39 @@
 // Loads the installed module as a host does and reads its catalogue.
-#include <dlfcn.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <cstdio>
 
 #include "norvel/Paradigm.h"
 #include "norvel/ParadigmsVersion.h"
 
+namespace {
+
+#if defined(_WIN32)
+void* Load(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+void* Find(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void Unload(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+#else
+void* Load(const char* path) { return dlopen(path, RTLD_NOW); }
+void* Find(void* module, const char* name) { return dlsym(module, name); }
+void Unload(void* module) { dlclose(module); }
+#endif
+
+}  // namespace
+
 int main() {
-    void* module = dlopen(RETROVANE_MODULE, RTLD_NOW);
+    void* module = Load(RETROVANE_MODULE);
     if (module == nullptr) {
-        std::fprintf(stderr, "dlopen: %s\n", dlerror());
+        std::fprintf(stderr, "cannot load %s\n", RETROVANE_MODULE);
         return 1;
     }
     using CreateFn = Norvel::Paradigm* (*)();
-    auto create = reinterpret_cast<CreateFn>(dlsym(module, "CreateParadigm"));
+    auto create = reinterpret_cast<CreateFn>(Find(module, "CreateParadigm"));
     if (create == nullptr) return 2;
     Norvel::Paradigm* p = create();
     if (p == nullptr) return 3;
@@ -22,6 +42,6 @@ int main() {
                     p->GetParadigmName() == "Retrovane Algorithm" && GetParadigmsVersion() == 0x01000001;
     std::printf("%s: %zu General entries\n", p->GetParadigmName().c_str(), general ? general->size() : 0);
     delete p;
-    dlclose(module);
+    Unload(module);
     return ok ? 0 : 4;
 }

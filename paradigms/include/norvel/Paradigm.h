@@ -1,6 +1,7 @@
 #ifndef NORVEL_PARADIGM_H
 #define NORVEL_PARADIGM_H
 
+#include <cstddef>
 #include <ctime>
 #include <istream>
 #include <map>
@@ -29,6 +30,13 @@ inline constexpr ULong kNoSubtype = 0xFFFFFFFFu;
 // Rows of patterns, each a row of values; what GetPattern and SetPattern exchange.
 using PatternSet = std::vector<std::vector<double>>;
 
+// One Par line of an NNML document as the reader collects it; for a column
+// of a node or connection list, `value` is the current row's cell.
+struct ParTagInfo {
+    std::string value;
+    std::string name;
+};
+
 // Base class of every network paradigm: the object enumeration contract,
 // subtypes and custom names, the random generator and NNML persistence on
 // top of the parameter registry.
@@ -56,8 +64,26 @@ public:
     virtual ULong GetObjectSubtype(IDX object);
 
     // NNML persistence of the object `index` and everything below it.
+    // SaveNNML never changes the stream's formatting state; it returns false
+    // only when an exception (memory, or a stream with exceptions enabled)
+    // interrupted the document. LoadNNML returns the read position where the
+    // load stopped, or -1 when the stream has failed (end of input included).
     virtual bool SaveNNML(IDX index, std::ostream& out);
     virtual Long LoadNNML(IDX target, std::istream& in);
+
+    // What the NNML reader accepts of a document. Past a limit the reader
+    // stops, sets the stream's failbit and returns -1; the objects it applied
+    // before stay as they are.
+    // Characters of one tag text (carriage returns and line feeds dropped),
+    // and of all cells of one list row together.
+    static constexpr ULong kNnmlMaxTextLength = 1u << 20;
+    // Open elements at one time, list elements included.
+    static constexpr ULong kNnmlMaxDepth = 4096;
+    // Bytes held at one time for the open elements, their Par lines and
+    // names; the tag text and one list row come on top of it.
+    static constexpr ULong kNnmlMaxHeldBytes = 64u << 20;
+    // Components of one index path; a longer path is malformed.
+    static constexpr ULong kNnmlMaxPathComponents = kNnmlMaxDepth;
 
     // Pattern exchange with one layer; pure, with empty bodies a derived
     // class may call.
@@ -96,6 +122,46 @@ public:
     ULong AddObjectSubTypeWithConvertedType(ULong convertedType, std::string name);
 
 private:
+    // One open object or list element of the NNML reader. It owns its name
+    // and its Par records, never its parent: the reader unwinds the chain of
+    // parents itself, iteratively, however deep it is.
+    class TagInfo {
+    public:
+        TagInfo() = default;
+        TagInfo(const TagInfo&) = delete;
+        TagInfo& operator=(const TagInfo&) = delete;
+        ~TagInfo() {
+            delete name;
+            for (ParTagInfo* par : pars) delete par;
+        }
+
+        IDX index;
+        TagInfo* parent = nullptr;
+        std::string* name = nullptr;
+        bool applied = false;
+        bool isList = false;
+        std::vector<ParTagInfo*> pars;
+    };
+
+    // NNML writer.
+    std::string GetTypeAsString(ULong type);
+    void SaveIndexNNML(IDX index, std::ostream& out);
+    void SaveValueNNML(ParInfo* value, std::ostream& out);
+    void SaveParametersNNML(ParList* list, IDX index, std::ostream& out);
+    bool SaveTractNNML(IDX index, std::ostream& out);
+
+    // NNML reader.
+    bool GetValueFromString(ParInfo* value, std::string& text);
+    bool InsertIDX(TagInfo& tag);
+    ULong GetTypeFromString(std::string name);
+    bool LoadIndexNNML(IDX& out, std::string path);
+    TagInfo* GetTagInfoFromString(std::string text);
+    ParTagInfo* GetParTagInfoFromString(std::string text);
+    bool LoadParList(TagInfo& tag, std::istream& in);
+    // The same, keeping `valueBytes` equal to the storage that the cell
+    // values of `tag`'s columns take, so that the load can bound it.
+    bool LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueBytes);
+
     std::vector<std::vector<std::string>> subtypeInfo;
     std::map<IDX, std::string> customNames;
     std::map<std::string, IDX> customNameIndex;

@@ -1,0 +1,156 @@
+# Runs the same steps with a program of the native build and with the same
+# program of the Windows build, and fails unless both give the same bytes.
+#
+#   cmake -DNATIVE=<program> -DWINDOWS=<program.exe> -DEMULATOR=<wine wrapper>
+#         -DRECIPE=<file> [-DINPUTS=<file;...>] -DWORK_DIR=<dir> -P CrossCompare.cmake
+#
+# RECIPE holds one step per line: the program's arguments, quoted as in a
+# POSIX shell; blank lines and lines starting with # are skipped. A step may
+# end with "< FILE" (standard input from FILE) and "> FILE" (standard output
+# into FILE, else into step<N>.out). Each build runs the steps in order in a
+# folder of its own that holds copies of INPUTS, so steps name files
+# relatively. Every step must succeed with both builds; then both folders
+# must hold the same files with the same bytes. Standard error is not
+# compared: it may carry timings.
+cmake_minimum_required(VERSION 3.25)
+foreach(var NATIVE WINDOWS RECIPE WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CrossCompare: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS ${NATIVE})
+  # The test is skipped on this message.
+  message(STATUS "native program not built: ${NATIVE}")
+  return()
+endif()
+
+file(STRINGS ${RECIPE} lines)
+set(steps "")
+set(count 0)
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  math(EXPR count "${count} + 1")
+  set(step_${count} "${line}")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${RECIPE} has no steps")
+endif()
+
+# run_steps(<side> <program> [<emulator>...])
+function(run_steps side program)
+  set(dir ${WORK_DIR}/${side})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(input IN LISTS INPUTS)
+    file(COPY ${input} DESTINATION ${dir})
+  endforeach()
+  foreach(n RANGE 1 ${count})
+    separate_arguments(args UNIX_COMMAND "${step_${n}}")
+    set(stdin "")
+    set(stdout step${n}.out)
+    set(plain "")
+    set(redirect "")
+    foreach(arg IN LISTS args)
+      if(redirect STREQUAL "<")
+        set(stdin ${arg})
+        set(redirect "")
+      elseif(redirect STREQUAL ">")
+        set(stdout ${arg})
+        set(redirect "")
+      elseif(arg STREQUAL "<" OR arg STREQUAL ">")
+        set(redirect ${arg})
+      else()
+        list(APPEND plain "${arg}")
+      endif()
+    endforeach()
+    set(extra "")
+    if(stdin)
+      set(extra INPUT_FILE ${dir}/${stdin})
+    endif()
+    execute_process(COMMAND ${ARGN} ${program} ${plain}
+                    WORKING_DIRECTORY ${dir}
+                    ${extra}
+                    OUTPUT_FILE ${dir}/${stdout}
+                    ERROR_VARIABLE err
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${side} build, step ${n} (${step_${n}}) failed (${rc}):\n${err}")
+    endif()
+  endforeach()
+endfunction()
+
+run_steps(native ${NATIVE})
+run_steps(windows ${WINDOWS} ${EMULATOR})
+
+# describe_difference(<native file> <windows file> <out var>): where the two
+# first differ, as a line number and both lines. file(READ) drops carriage
+# returns, so line ends are told apart in the files' bytes.
+function(describe_difference a b out)
+  file(READ ${a} ha HEX)
+  file(READ ${b} hb HEX)
+  set(note "")
+  if(hb MATCHES "0d0a" AND NOT ha MATCHES "0d0a")
+    set(note " (the Windows file ends its lines with CR LF: write it in binary mode)")
+  endif()
+  file(READ ${a} ta)
+  file(READ ${b} tb)
+  if(ta STREQUAL tb)
+    set(${out} "the same text, but with other line ends${note}" PARENT_SCOPE)
+    return()
+  endif()
+  string(LENGTH "${ta}" la)
+  string(LENGTH "${tb}" lb)
+  # Longest common prefix, by bisection.
+  set(low 0)
+  if(la LESS lb)
+    set(high ${la})
+  else()
+    set(high ${lb})
+  endif()
+  while(low LESS high)
+    math(EXPR mid "(${low} + ${high} + 1) / 2")
+    string(SUBSTRING "${ta}" 0 ${mid} pa)
+    string(SUBSTRING "${tb}" 0 ${mid} pb)
+    if(pa STREQUAL pb)
+      set(low ${mid})
+    else()
+      math(EXPR high "${mid} - 1")
+    endif()
+  endwhile()
+  string(SUBSTRING "${ta}" 0 ${low} prefix)
+  string(REGEX MATCHALL "\n" breaks "${prefix}")
+  list(LENGTH breaks line)
+  math(EXPR line "${line} + 1")
+  string(FIND "${prefix}" "\n" start REVERSE)
+  math(EXPR start "${start} + 1")
+  string(SUBSTRING "${ta}" ${start} 200 ra)
+  string(SUBSTRING "${tb}" ${start} 200 rb)
+  string(REGEX REPLACE "\n.*" "" ra "${ra}")
+  string(REGEX REPLACE "\n.*" "" rb "${rb}")
+  set(${out} "first difference in line ${line}${note}\n  native:  ${ra}\n  windows: ${rb}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE native_files RELATIVE ${WORK_DIR}/native ${WORK_DIR}/native/*)
+file(GLOB_RECURSE windows_files RELATIVE ${WORK_DIR}/windows ${WORK_DIR}/windows/*)
+list(SORT native_files)
+list(SORT windows_files)
+if(NOT native_files STREQUAL windows_files)
+  message(FATAL_ERROR "the builds wrote different files:\n  native:  ${native_files}\n  windows: ${windows_files}")
+endif()
+set(failures "")
+foreach(f IN LISTS native_files)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/native/${f} ${WORK_DIR}/windows/${f}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    describe_difference(${WORK_DIR}/native/${f} ${WORK_DIR}/windows/${f} where)
+    string(APPEND failures "${f}: ${where}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "the Windows build's results differ from the native build's:\n${failures}")
+endif()
+list(LENGTH native_files n)
+message(STATUS "${count} steps, ${n} files, identical: ${native_files}")
