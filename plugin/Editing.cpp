@@ -114,9 +114,18 @@ bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
         case kInsertLayer: {
             Long width = 0, height = 0;
             if (!MethodSize(method, width, height)) return false;
+            // The index made active is built first: once the layer is in,
+            // nothing may fail.
+            IDX made;
+            try {
+                made = IDX(kTypeLayer, 0, IDX(kTypeGeneral, 0));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
             const ULong k = InsertLayer(width, height);
             if (k == kNoSlot) return false;
-            SetActiveObject(IDX(kTypeLayer, k, IDX(kTypeGeneral, 0)));
+            made.SetIndex(k);
+            SetActiveObject(made);
             InvalidateLayerOrder();
             return true;
         }

@@ -1,8 +1,30 @@
+#include <new>
+
 #include "RetrovaneParadigm.h"
 
 namespace Norvel {
 
+// Indices that name tracts and connections hold their parts in shared
+// blocks, which take memory: without it a walk gets the None index, which
+// ends it.
+
 IDX RetrovaneParadigm::GetFirstObject(ULong type, IDX& parent) {
+    try {
+        return FirstObject(type, parent);
+    } catch (const std::bad_alloc&) {
+        return IDX();
+    }
+}
+
+void RetrovaneParadigm::NextObject(IDX& index) {
+    try {
+        StepObject(index);
+    } catch (const std::bad_alloc&) {
+        index = IDX();
+    }
+}
+
+IDX RetrovaneParadigm::FirstObject(ULong type, IDX& parent) {
     const ULong S = Slots();
     switch (parent.GetType()) {
         case kTypeGeneral:
@@ -43,7 +65,7 @@ IDX RetrovaneParadigm::GetFirstObject(ULong type, IDX& parent) {
     return IDX();
 }
 
-void RetrovaneParadigm::NextObject(IDX& index) {
+void RetrovaneParadigm::StepObject(IDX& index) {
     const ULong S = Slots();
     switch (index.GetType()) {
         case kTypeLayer: {

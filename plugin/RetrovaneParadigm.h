@@ -96,6 +96,8 @@ private:
     // Both slots below Slots().
     bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
 
+    IDX FirstObject(ULong type, IDX& parent);
+    void StepObject(IDX& index);
     // Enumeration helpers: the slots a connection's parent tract names.
     static ULong ToSlot(const IDX& tract) noexcept { return tract.GetToLayerIndex().GetIndex(); }
     static ULong FromSlot(const IDX& tract) noexcept { return tract.GetFromLayerIndex().GetIndex(); }

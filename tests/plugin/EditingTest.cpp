@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct Script {
     const char* name;
     std::vector<Op> ops;
 };
+
+void PrintTo(const Script& script, std::ostream* os) { *os << script.name; }
 
 class DrawOrder : public testing::TestWithParam<Script> {};
 

@@ -8,12 +8,24 @@
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "ReferenceNet.h"
 #include "RetrovaneParadigm.h"
 
 namespace Norvel {
+
+// Readable test messages: type(index) with to/from parts where they are set.
+inline void PrintTo(const IDX& i, std::ostream* os) {
+    *os << "IDX(" << i.GetType() << ", " << i.GetIndex();
+    if (i.GetType() == kTypeTract || i.GetType() == kTypeConnection) {
+        *os << ", to " << i.GetToLayerIndex().GetIndex() << "." << i.GetToNodeIndex() << ", from "
+            << i.GetFromLayerIndex().GetIndex() << "." << i.GetFromNodeIndex();
+    }
+    if (!i.GetParentIndex().IsNone()) *os << ", parent " << i.GetParentIndex().GetType();
+    *os << ")";
+}
 
 struct RetrovaneInspector {
     static std::vector<NetLayer>& Layers(RetrovaneParadigm& p) { return p.layers; }
@@ -141,6 +153,33 @@ inline void ExpectSameModel(Net& net, const ref::Net& expected) {
         }
     }
     EXPECT_EQ(RetrovaneInspector::TractValues(*net), RetrovaneInspector::CountTractValues(*net));
+}
+
+// The paradigm's model as a reference model, to compare a later state with.
+inline ref::Net Snapshot(Net& net) {
+    ref::Net r(0);
+    for (const NetLayer& l : net.Layers()) {
+        ref::Layer c;
+        for (const Norvel::Matrix& m : l.weights) c.weights.push_back(RowsOf(m));
+        for (const Norvel::Matrix& m : l.weightChanges) c.weightChanges.push_back(RowsOf(m));
+        c.activations = l.activations;
+        c.targets = l.targets;
+        c.biases = l.biases;
+        c.biasChanges = l.biasChanges;
+        c.deltas = l.deltas;
+        c.clamped = l.clamped;
+        c.deactivated = l.deactivated;
+        c.width = l.width;
+        c.height = l.height;
+        c.nodeCount = l.nodeCount;
+        c.depth = l.depth;
+        c.role = l.role;
+        r.layers.push_back(c);
+    }
+    r.layerOrder.assign(net.Order().begin(), net.Order().end());
+    r.valid = RetrovaneInspector::OrderValid(*net);
+    r.tse = net.Tse();
+    return r;
 }
 
 }  // namespace nettest
