@@ -8,12 +8,17 @@ namespace nettest {
 namespace {
 
 constexpr ULong kResultAspect = 0x10000;
+// Copies: a static member of a class imported from a DLL must not be bound
+// to a reference.
+constexpr ULong kLong = ParInfo::kLong;
+constexpr ULong kContinuous = ParInfo::kContinuous;
+constexpr ULong kBoolean = ParInfo::kBoolean;
 
 TEST(Parameters, GeneralValuesOfAFreshParadigm) {
     Net net;
     ParInfo* epochs = net->GetParameter(P::kEpochs, General());
     ASSERT_NE(epochs, nullptr);
-    EXPECT_EQ(ParInfo::KindOf(epochs->GetType()), ParInfo::kLong);
+    EXPECT_EQ(ParInfo::KindOf(epochs->GetType()), kLong);
     EXPECT_EQ(epochs->GetLong(), 100);
     EXPECT_TRUE(epochs->GetAspect(kResultAspect));
     const struct {
@@ -23,7 +28,7 @@ TEST(Parameters, GeneralValuesOfAFreshParadigm) {
     for (const auto& r : reals) {
         ParInfo* v = net->GetParameter(r.number, IDX(Norvel::kTypeGeneral, 3));
         ASSERT_NE(v, nullptr) << r.number;
-        EXPECT_EQ(ParInfo::KindOf(v->GetType()), ParInfo::kContinuous);
+        EXPECT_EQ(ParInfo::KindOf(v->GetType()), kContinuous);
         EXPECT_EQ(v->GetContinuous(), r.value);
         EXPECT_EQ(v, net->GetParRetVal());  // always the one shared descriptor
     }
@@ -67,7 +72,7 @@ TEST(Parameters, NodeValuesAndFlags) {
         EXPECT_EQ(bits, (std::vector<bool>{false, true, false}));
         ParInfo* read = net->GetParameter(flag, Node(0, 1));
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(ParInfo::KindOf(read->GetType()), ParInfo::kBoolean);
+        EXPECT_EQ(ParInfo::KindOf(read->GetType()), kBoolean);
         EXPECT_TRUE(read->GetBoolean());
         ParInfo off;
         off.SetBoolean(false);
