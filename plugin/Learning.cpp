@@ -1,8 +1,8 @@
 #include <cassert>
-#include <cmath>
 #include <new>
 #include <vector>
 
+#include "Logistic.h"
 #include "RetrovaneParadigm.h"
 
 // Every sum and product below is evaluated in the order the learning rule
@@ -14,12 +14,6 @@
 // row, each still in ascending order of the rows.
 
 namespace Norvel {
-
-namespace {
-
-double Logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
-
-}  // namespace
 
 bool RetrovaneParadigm::PrepareLayerOrder() {
     if (layerOrderValid) return true;
