@@ -15,6 +15,20 @@
 
 namespace Norvel {
 
+namespace {
+
+// One row of a tract learns: each weight's change from the node's error term
+// and the source's activation, with momentum.
+inline void ChangeRow(double* w, double* c, const double* a, double d, double rate, double momentum,
+                      ULong cols) noexcept {
+    for (ULong s = 0; s < cols; ++s) {
+        c[s] = d * a[s] * rate + momentum * c[s];
+        w[s] += c[s];
+    }
+}
+
+}  // namespace
+
 bool RetrovaneParadigm::PrepareLayerOrder() {
     if (layerOrderValid) return true;
     const ULong S = Slots();
@@ -231,15 +245,7 @@ void RetrovaneParadigm::LearnOutputTract(ULong O, ULong f) noexcept {
     const double rate = eta;
     const double momentum = alpha;
     if (source.role == Input) {
-        for (ULong k = 0; k < rows; ++k) {
-            const double d = delta[k];
-            double* w = weights.Row(k);
-            double* c = changes.Row(k);
-            for (ULong s = 0; s < cols; ++s) {
-                c[s] = d * a[s] * rate + momentum * c[s];
-                w[s] += c[s];
-            }
-        }
+        for (ULong k = 0; k < rows; ++k) ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
         return;
     }
     double* sum = source.deltas.data();
@@ -277,14 +283,8 @@ void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
         // The error terms passed back overwrite the ones being read, node by
         // node: only the plain order gives the same values.
         for (ULong k = 0; k < rows; ++k) {
-            const double d = delta[k];
-            double* w = weights.Row(k);
-            double* c = changes.Row(k);
-            for (ULong s = 0; s < cols; ++s) {
-                c[s] = d * a[s] * rate + momentum * c[s];
-                w[s] += c[s];
-            }
-            biasChange[k] = d * rate + momentum * biasChange[k];
+            ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
+            biasChange[k] = delta[k] * rate + momentum * biasChange[k];
             bias[k] += biasChange[k];
         }
         for (ULong s = 0; s < cols; ++s) {
