@@ -5,138 +5,60 @@
 #include <cstring>
 #include <limits>
 
-#include "norvel/NorvelTypes.h"
-
 namespace Norvel {
 
-// e^x from IEEE double additions and multiplications alone, so that every
-// build on every platform computes the same bits: the platforms' own exp
-// differ from one another in the last place. Within one unit in the last
-// place of the exact value.
+// e^x in plain IEEE double arithmetic, so that it gives the same bits on
+// every platform: the C libraries' exp functions differ in the last bit for
+// about one argument in a thousand (glibc and MinGW-w64 do), and a trained
+// network would then be saved differently on Linux and Windows. Error below
+// one unit in the last place.
 //
-// x = (64 m + j) ln 2 / 64 + r with |r| <= ln 2 / 128, so that
-// e^x = 2^m · 2^(j/64) · e^r; 2^(j/64) is kept as the sum of two doubles
-// (the nearest double to it and the remainder), and e^r - 1 comes from its
-// Taylor series to r^6, whose tail stays below 2^-64.
-namespace logistic_detail {
+// Method and coefficients of fdlibm's e_exp.c (Sun Microsystems, freely
+// distributable): x = k ln2 + r with |r| <= ln2/2, e^r from a rational
+// approximation, then scaled by 2^k with exact power-of-two products.
+inline double PortableExp(double x) {
+    constexpr double kOverflow = 7.09782712893383973096e+02;    // above: +inf
+    constexpr double kUnderflow = -7.45133219101941108420e+02;  // below: 0
+    constexpr double kInvLn2 = 1.44269504088896338700e+00;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;  // trailing zeros: k * kLn2Hi is exact
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kP1 = 1.66666666666666019037e-01;
+    constexpr double kP2 = -2.77777777770155933842e-03;
+    constexpr double kP3 = 6.61375632143793436117e-05;
+    constexpr double kP4 = -1.65339022054652515390e-06;
+    constexpr double kP5 = 4.13813679705723846039e-08;
 
-struct Split {
-    double high;
-    double low;
-};
+    if (!(x == x)) return x;  // NaN
+    if (x > kOverflow) return std::numeric_limits<double>::infinity();
+    if (x < kUnderflow) return 0.0;
+    if (x > -0x1p-28 && x < 0x1p-28) return 1.0 + x;
 
-// 2^(j/64), j = 0 to 63.
-inline constexpr Split kPowers[64] = {
-    {0x1.0000000000000p+0, 0x0.0p+0},
-    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
-    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
-    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
-    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
-    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
-    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
-    {0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54},
-    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
-    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
-    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
-    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
-    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
-    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
-    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
-    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
-    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
-    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
-    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
-    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
-    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
-    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
-    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
-    {0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56},
-    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
-    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
-    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
-    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
-    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
-    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
-    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
-    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
-    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
-    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
-    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
-    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
-    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
-    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
-    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
-    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
-    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
-    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
-    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
-    {0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54},
-    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
-    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
-    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
-    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
-    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
-    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
-    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
-    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
-    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
-    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
-    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
-    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
-    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
-    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
-    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
-    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
-    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
-    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54},
-    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
-    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
-};
+    // k = x / ln2 rounded to nearest, without depending on the rounding mode.
+    const double kd = x * kInvLn2 + (x < 0 ? -0.5 : 0.5);
+    const int k = static_cast<int>(kd);  // truncation toward zero
+    const double hi = x - k * kLn2Hi;
+    const double lo = k * kLn2Lo;
+    const double r = hi - lo;
 
-// 2^m for -1022 <= m <= 1023.
-inline double Power2(Long m) noexcept {
-    const std::uint64_t bits = static_cast<std::uint64_t>(m + 1023) << 52;
-    double p;
-    std::memcpy(&p, &bits, sizeof p);
-    return p;
+    const double t = r * r;
+    const double c = r - t * (kP1 + t * (kP2 + t * (kP3 + t * (kP4 + t * kP5))));
+    const double y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
+
+    // y * 2^k, built from exponent bits. For results below the normal range
+    // the scaling is split so that only the last product rounds.
+    auto power = [](int e) {
+        const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
+        double p;
+        std::memcpy(&p, &bits, sizeof p);
+        return p;
+    };
+    if (k > 1023) return y * 2.0 * power(k - 1);
+    if (k >= -1021) return y * power(k);
+    return y * power(k + 1000) * 0x1p-1000;
 }
 
-}  // namespace logistic_detail
-
-inline double Exp(double x) noexcept {
-    using namespace logistic_detail;
-    if (x != x) return x;
-    if (x > 0x1.62e42fefa39efp+9) return std::numeric_limits<double>::infinity();  // ln of the largest double
-    if (x < -0x1.74910d52d3052p+9) return 0.0;  // below half the smallest subnormal
-    const double kInvStep = 0x1.71547652b82fep+6;  // 64 / ln 2
-    // ln 2 / 64 in two parts; the first has 36 bits, so k times it is exact.
-    const double kStepHigh = 0x1.62e42fefa0000p-7;
-    const double kStepLow = 0x1.cf79abc9e3b3ap-46;
-    const double scaled = x * kInvStep;
-    const auto k = static_cast<Long>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
-    const double kd = static_cast<double>(k);
-    const double r = (x - kd * kStepHigh) - kd * kStepLow;
-    const double p =
-        r + r * r * (0.5 + r * (0x1.5555555555555p-3 +
-                                r * (0x1.5555555555555p-5 + r * (0x1.1111111111111p-7 + r * 0x1.6c16c16c16c17p-10))));
-    const Long j = k & 63;
-    Long m = (k - j) / 64;
-    const Split& t = kPowers[j];
-    double y = t.high + (t.high * p + t.low);
-    // Scaled in at most two exact steps and one rounding: only a result
-    // below the normal range rounds, once.
-    if (m > 1000) {
-        y *= 0x1p1000;
-        m -= 1000;
-    } else if (m < -1000) {
-        y *= 0x1p-1000;
-        m += 1000;
-    }
-    return y * Power2(m);
-}
-
-// The activation function of every unit.
-inline double Logistic(double x) noexcept { return 1.0 / (1.0 + Exp(-x)); }
+// The logistic activation 1 / (1 + e^-x).
+inline double Logistic(double x) { return 1.0 / (1.0 + PortableExp(-x)); }
 
 }  // namespace Norvel
 
