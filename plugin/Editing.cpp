@@ -40,6 +40,14 @@ void ResizeNodes(Vector& values, std::size_t n) noexcept {
     }
 }
 
+// The node count of a width × height layer; false when a side is negative
+// or the count does not fit a long.
+bool CountNodes(Long width, Long height, std::uint64_t& n) noexcept {
+    if (width < 0 || height < 0) return false;
+    n = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return n <= static_cast<std::uint64_t>(std::numeric_limits<Long>::max());
+}
+
 }  // namespace
 
 // What a layer resize needs, obtained before anything changes: records of new
@@ -203,9 +211,8 @@ bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
 }
 
 ULong RetrovaneParadigm::InsertLayer(Long width, Long height) {
-    if (width < 0 || height < 0) return kNoSlot;
-    const std::uint64_t n = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<Long>::max())) return kNoSlot;
+    std::uint64_t n = 0;
+    if (!CountNodes(width, height, n)) return kNoSlot;
 
     // A layer made active before the insert, whose slot is empty or does not
     // exist yet, is where the new layer goes: a saved network with a gap in
@@ -246,9 +253,8 @@ ULong RetrovaneParadigm::InsertLayer(Long width, Long height) {
 }
 
 bool RetrovaneParadigm::ResizeLayer(ULong layer, Long width, Long height) {
-    if (width < 0 || height < 0) return false;
-    const std::uint64_t n = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<Long>::max())) return false;
+    std::uint64_t n = 0;
+    if (!CountNodes(width, height, n)) return false;
     ResizePlan plan;
     if (!PlanResize(layer, n, Slots(), plan)) return false;
     CommitResize(layer, width, height, plan);
