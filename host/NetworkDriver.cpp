@@ -3,11 +3,7 @@
 #include <map>
 
 #include "NumberText.h"
-// Until the component lands in Paradigms, patterns go to the paradigm directly.
-#if __has_include("norvel/LayerComponent.h")
-#  include "norvel/LayerComponent.h"
-#  define NORVEL_HOST_LAYER_COMPONENT 1
-#endif
+#include "norvel/LayerComponent.h"
 #include "norvel/ParInfo.h"
 
 namespace NorvelHost {
@@ -231,15 +227,10 @@ bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& 
         rows[r].assign(inputs.begin() + static_cast<std::ptrdiff_t>(r * ends.inputWidth),
                        inputs.begin() + static_cast<std::ptrdiff_t>((r + 1) * ends.inputWidth));
     }
-#if defined(NORVEL_HOST_LAYER_COMPONENT)
     Norvel::LayerComponent component;
     component.SetLayerIDX(ends.input);
     component.SetParadigm(&paradigm_);
     component.AddPattern(&rows);
-#else
-    IDX layer = ends.input;
-    paradigm_.SetPattern(layer, rows);
-#endif
     if (targets != nullptr) {
         if (targets->size() != ends.outputNodes.size()) return Fail("a pattern does not fit the output layer");
         ParInfo holder;

@@ -1,6 +1,7 @@
 #ifndef RETROVANE_RETROVANEPARADIGM_H
 #define RETROVANE_RETROVANEPARADIGM_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,17 +55,52 @@ public:
     void GetPattern(IDX& layer, PatternSet& pattern) override;
     void SetPattern(IDX& layer, PatternSet& pattern) override;
 
+    // Every network holds at most this many bytes of storage, counted as
+    // NetworkBytes does. Structural changes that would pass it are refused
+    // before anything changes.
+    static constexpr std::uint64_t kStorageBound = std::uint64_t(1) << 30;
+
+    // Bytes of storage of a network with `slots` layer slots, `nodes` nodes
+    // in all and `tractValues` values in the blocks of its weight and weight
+    // change matrices; saturates instead of overflowing.
+    static std::uint64_t NetworkBytes(std::uint64_t slots, std::uint64_t nodes, std::uint64_t tractValues) noexcept;
+
 private:
+    // White-box tests read the model through this.
+    friend struct RetrovaneInspector;
+    struct ResizePlan;
+
     void RegisterCatalogue();
 
-    // Network model and editing.
+    // Network model and editing. Operations that may need memory return
+    // whether they acted; a refusal changes nothing.
+    static constexpr ULong kNoSlot = 0xFFFFFFFFu;
     ULong InsertLayer(Long width, Long height);
-    void ResizeLayer(ULong layer, Long width, Long height);
+    bool ResizeLayer(ULong layer, Long width, Long height);
     void ResetLayerNodes(ULong layer, bool biasesOnly);
     void ResetTract(ULong toLayer, ULong fromLayer);
-    void InsertTract(ULong toLayer, ULong fromLayer);
+    bool InsertTract(ULong toLayer, ULong fromLayer);
     void DeleteTract(ULong toLayer, ULong fromLayer);
     void InvalidateLayerOrder();
+
+    bool PlanResize(ULong layer, std::uint64_t nodes, std::uint64_t slots, ResizePlan& plan);
+    void CommitResize(ULong layer, Long width, Long height, ResizePlan& plan) noexcept;
+    void ReshapeTract(ULong toLayer, ULong fromLayer, Matrix&& weights, Matrix&& changes) noexcept;
+    void DrawWeights(ULong toLayer, ULong fromLayer) noexcept;
+    bool MethodSize(ULong method, Long& width, Long& height);
+    std::uint64_t NodeTotal() const noexcept;
+    std::uint64_t CountTractValues() const noexcept;
+
+    ULong Slots() const noexcept { return static_cast<ULong>(layers.size()); }
+    ULong Nodes(ULong layer) const noexcept { return static_cast<ULong>(layers[layer].activations.size()); }
+    // Both slots below Slots().
+    bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
+
+    IDX FirstObject(ULong type, IDX& parent);
+    void StepObject(IDX& index);
+    // Enumeration helpers: the slots a connection's parent tract names.
+    static ULong ToSlot(const IDX& tract) noexcept { return tract.GetToLayerIndex().GetIndex(); }
+    static ULong FromSlot(const IDX& tract) noexcept { return tract.GetFromLayerIndex().GetIndex(); }
 
     // Propagation and learning.
     bool PrepareLayerOrder();
@@ -73,8 +109,12 @@ private:
     void Upsweep();
     void Downsweep();
     void Sweep(ULong passes);
+    void ComputeLayer(ULong layer) noexcept;
+    void LearnOutputTract(ULong output, ULong from) noexcept;
+    void LearnHiddenTract(ULong hidden, ULong from) noexcept;
+    double Slope(double activation) const noexcept { return (1.0 - activation) * activation + derivativeAddend; }
 
-    double RandomValue() { return (nnrand(2) - 1.0) * initWeights; }
+    double RandomValue() noexcept { return (nnrand(2) - 1.0) * initWeights; }
 
     std::vector<NetLayer> layers;
     Long epochs;
@@ -86,6 +126,9 @@ private:
     std::vector<Long> layerOrder;
     bool layerOrderValid;
     double tse;
+    // Values held by all weight and weight change blocks, kept up by every
+    // change of a tract's shape so that the storage bound costs no walk.
+    std::uint64_t tractValues = 0;
 };
 
 }  // namespace Norvel
