@@ -34,8 +34,8 @@ endif()
 norvel(show ${WORK}/f.nnml)
 string(REGEX MATCHALL "(Bias|Weight) = [^,\n]+" drawn "${out}")
 list(LENGTH drawn n)
-# 5 biases, then 2+2 weights into layer 2 and none from its one node to itself.
-expect_equal("drawn values" "${n}" "9")
+# 5 biases, then 2+2 weights into layer 2 and the one from its node to itself.
+expect_equal("drawn values" "${n}" "10")
 foreach(d IN LISTS drawn)
   string(REGEX REPLACE "^[A-Za-z]+ = " "" v "${d}")
   if(v GREATER 0.01 OR v LESS -0.01)
