@@ -2,6 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # The README's demo: builds XOR from scratch with norvel (new, train, run) and
 # shows that it learned: every output on the right side of 0.5.
 #   cmake -DNORVEL=<program> -DPATTERNS=<xor.txt> -DWORK_DIR=<dir> -P Demo.cmake
+if(EMULATOR)
+  set(NORVEL ${EMULATOR} ${NORVEL})
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(net ${WORK_DIR}/xor.nnml)

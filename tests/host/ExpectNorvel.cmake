@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Runs norvel once and checks its exit code, standard error and standard
 # output; every check of the program's failures goes through here.
 #
-#   -DNORVEL=<program> -DWORK=<scratch folder> -DDATA=<test data folder>
+#   -DNORVEL=<program> [-DEMULATOR=<what runs it>] -DWORK=<scratch folder> -DDATA=<test data folder>
 #   -DARGS=<arguments, separated by |>      @WORK@ and @DATA@ stand for the folders
 #   -DRC=<exit code>  -DERR=<regex or empty: nothing>  [-DOUT=<regex>]
 #   [-DSETUP=<arguments of a norvel run that must succeed first>]
@@ -12,6 +12,9 @@ cmake_minimum_required(VERSION 3.25)
 #   [-DABSENT=<file that must not exist afterwards>]
 #
 # Afterwards no temporary file may be left in WORK.
+if(EMULATOR)
+  set(NORVEL ${EMULATOR} ${NORVEL})
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 

@@ -1,6 +1,9 @@
 # Helpers of the end-to-end scenarios. The including script gets NORVEL (the
 # program), WORK (its scratch folder, emptied here) and EXAMPLES.
 cmake_minimum_required(VERSION 3.25)
+if(EMULATOR)
+  set(NORVEL ${EMULATOR} ${NORVEL})
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(xor ${EXAMPLES}/xor.txt)
