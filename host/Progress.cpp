@@ -10,8 +10,17 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+// A count as a real, through 32-bit halves: the 32-bit Windows build has no
+// SSE2 conversion of 64-bit integers and would compute it on the x87 unit.
+double Real(std::uint64_t v) {
+    return static_cast<double>(static_cast<std::uint32_t>(v >> 32)) * 4294967296.0 +
+           static_cast<double>(static_cast<std::uint32_t>(v));
+}
+
 std::string SpeedText(double epochsPerSecond) {
-    if (epochsPerSecond >= 100.0) return std::to_string(static_cast<unsigned long long>(epochsPerSecond + 0.5));
+    if (epochsPerSecond >= 100.0 && epochsPerSecond < 2e9) {
+        return std::to_string(static_cast<std::int32_t>(epochsPerSecond + 0.5));
+    }
     return NumberText::FormatReal(epochsPerSecond, 3);
 }
 
@@ -21,13 +30,13 @@ Progress::Progress(std::ostream& out, bool terminal, std::uint64_t totalEpochs)
     : out_(out), terminal_(terminal), total_(totalEpochs), start_(Clock::now()), lastDraw_(start_) {}
 
 double Progress::Speed(std::uint64_t epoch) const {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    return seconds > 0.0 ? static_cast<double>(epoch) / seconds : 0.0;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
+    const double seconds = elapsed > 0 ? Real(static_cast<std::uint64_t>(elapsed)) / 1e6 : 0.0;
+    return seconds > 0.0 ? Real(epoch) / seconds : 0.0;
 }
 
 void Progress::Bar(std::uint64_t epoch, double error) {
-    const int filled = total_ > 0 ? static_cast<int>(static_cast<double>(epoch) / static_cast<double>(total_) * kBarWidth)
-                                  : kBarWidth;
+    const int filled = total_ > 0 ? static_cast<int>(Real(epoch) / Real(total_) * kBarWidth) : kBarWidth;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kBarWidth, '.');
     out_ << "\r[" << bar << "] epoch " << epoch << "/" << total_ << "  error " << NumberText::FormatReal(error, 6)
