@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # train and run agree: documents are the same whichever way they travel, and
 # run reports the error that training measures.
 include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)

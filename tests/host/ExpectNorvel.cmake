@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Runs norvel once and checks its exit code, standard error and standard
 # output; every check of the program's failures goes through here.
 #
-#   -DNORVEL=<program> [-DEMULATOR=<what runs it>] -DWORK=<scratch folder> -DDATA=<test data folder>
-#   -DARGS=<arguments, separated by |>      @WORK@ and @DATA@ stand for the folders
+#   -DNORVEL=<program> [-DEMULATOR=<what runs it>] -DWORK=<scratch folder>
+#   -DDATA=<test data folder> -DEXAMPLES=<the examples folder>
+#   -DARGS=<arguments, separated by |>      @WORK@, @DATA@ and @EXAMPLES@ stand for the folders
 #   -DRC=<exit code>  -DERR=<regex or empty: nothing>  [-DOUT=<regex>]
 #   [-DSETUP=<arguments of a norvel run that must succeed first>]
 #   [-DCOPY=<data files to copy into WORK first, separated by |>]
@@ -12,11 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #   [-DABSENT=<file that must not exist afterwards>]
 #
 # Afterwards no temporary file may be left in WORK.
-if(EMULATOR)
-  set(NORVEL ${EMULATOR} ${NORVEL})
-endif()
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)
 
 function(expand out text)
   string(REPLACE "@WORK@" "${WORK}" text "${text}")

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # XOR (2-2-1) and the 8-3-8 encoder learn from a fixed seed within a bounded
 # number of epochs; afterwards every output is on the right side of 0.5.
 #   -DNORVEL -DWORK -DEXAMPLES

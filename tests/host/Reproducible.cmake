@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # `new` builds the same network from the same command; the seed, the initial
 # weight range and the tracts are those given.
 include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # A document saved at precision 17, loaded and saved again, is identical; at
 # precision 6 it keeps the classic six significant digits, and is stable too.
 include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)

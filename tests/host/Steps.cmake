@@ -1,6 +1,6 @@
-# Helpers of the end-to-end scenarios. The including script gets NORVEL (the
-# program), WORK (its scratch folder, emptied here) and EXAMPLES.
-cmake_minimum_required(VERSION 3.25)
+# Helpers of the end-to-end tests. The including script gets NORVEL (the
+# program, run by EMULATOR when that is set), WORK (its scratch folder,
+# emptied here) and EXAMPLES.
 if(EMULATOR)
   set(NORVEL ${EMULATOR} ${NORVEL})
 endif()
