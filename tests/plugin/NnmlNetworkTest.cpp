@@ -429,5 +429,93 @@ TEST(NnmlNetwork, ExtremeValuesComeBackBitForBit) {
     EXPECT_TRUE(std::isnan(again.Weight(1, 0, 0, 0)));
 }
 
+// --- Hostile documents against a network ------------------------------------
+
+struct Hostile {
+    const char* name;
+    std::size_t slots;  // after the load
+    const char* document;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+class NnmlNetworkHostile : public testing::TestWithParam<Hostile> {};
+
+// Input 0, slot 1 emptied, hidden 2 with a tract to itself, output 3 and a
+// skip 0→3.
+void SmallNetwork(Net& net) {
+    ASSERT_TRUE(net.InsertLayer(2, 1));
+    ASSERT_TRUE(net.InsertLayer(1, 1));
+    ASSERT_TRUE(net.InsertLayer(2, 2));
+    ASSERT_TRUE(net.InsertLayer(2, 1));
+    ASSERT_TRUE(net.DeleteLayer(1));
+    for (auto t : {std::pair<ULong, ULong>{2, 0}, {2, 2}, {3, 2}, {3, 0}}) ASSERT_TRUE(net.InsertTract(t.first, t.second));
+    SetNodes(net, 0, {0.25, 0.75}, {}, {});
+}
+
+// Sizes, slots and node numbers that no network may take: the storage bound
+// and the size checks refuse them before anything is obtained, and the
+// network that was there keeps its values and computes as before.
+TEST_P(NnmlNetworkHostile, LeavesTheNetworkWorking) {
+    Net net(4);
+    SmallNetwork(net);
+    ASSERT_FALSE(HasFatalFailure());
+    Net untouched(4);
+    SmallNetwork(untouched);
+
+    std::istringstream in(GetParam().document);
+    const Long end = net->LoadNNML(General(), in);
+    EXPECT_GE(end, -1);
+    EXPECT_EQ(net.Layers().size(), GetParam().slots);
+
+    // The small network's slots hold what they held; the document may add
+    // layers of its own beyond them, never a tract into them.
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(testing::Message() << "slot " << slot);
+        EXPECT_EQ(SlotOf(net, slot).activations, SlotOf(untouched, slot).activations);
+        EXPECT_EQ(SlotOf(net, slot).biases, SlotOf(untouched, slot).biases);
+        for (std::size_t f = 0; f < net.Layers().size(); ++f) {
+            EXPECT_EQ(TractOf(net, slot, f), TractOf(untouched, slot, f)) << "tract from " << f;
+        }
+    }
+    for (std::size_t to = 4; to < net.Layers().size(); ++to) {
+        for (std::size_t f = 0; f < net.Layers().size(); ++f) EXPECT_FALSE(HasTract(net, to, f));
+    }
+    ASSERT_TRUE(net.Run(P::kUpsweep));
+    ASSERT_TRUE(untouched.Run(P::kUpsweep));
+    EXPECT_EQ(SlotOf(net, 3).activations, SlotOf(untouched, 3).activations);
+}
+
+#define LAYER(index, width, height)                                                             \
+    "<Layer Index = \"" index "\"><Par Name = \"Width\" Value = \"" width "\"></Par>"           \
+    "<Par Name = \"Height\" Value = \"" height "\"></Par></Layer>\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, NnmlNetworkHostile,
+    testing::Values(
+        Hostile{"NodesBeyondTheBound", 4, "<General>\n" LAYER("4", "100000", "100000") "</General>\n"},
+        Hostile{"NodeCountOverflowing", 4, "<General>\n" LAYER("4", "2147483647", "2") "</General>\n"},
+        Hostile{"NegativeWidth", 4, "<General>\n" LAYER("4", "-5", "3") "</General>\n"},
+        Hostile{"HugeWidthWithNegativeHeight", 4, "<General>\n" LAYER("4", "99999999999", "-1") "</General>\n"},
+        Hostile{"LastSlotNumber", 4, "<General>\n" LAYER("4294967295", "1", "1") "</General>\n"},
+        Hostile{"SlotsBeyondTheBound", 4, "<General>\n" LAYER("100000", "1", "1") "</General>\n"},
+        Hostile{"TractOfTenToTheTwelveWeights", 7,
+                "<General>\n" LAYER("5", "1000", "1000") LAYER("6", "1000", "1000")
+                "<Tract FromLayer = \"Layer(5)\" ToLayer = \"Layer(6)\"></Tract>\n"
+                "<Tract FromLayer = \"Layer(6)\" ToLayer = \"Layer(6)\"></Tract>\n</General>\n"},
+        Hostile{"TractsOutOfRange", 4,
+                "<General>\n<Tract FromLayer = \"Layer(4294967295)\" ToLayer = \"Layer(3)\"></Tract>\n"
+                "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(70000)\"></Tract>\n</General>\n"},
+        Hostile{"NodeAndConnectionNumbersOutOfRange", 4,
+                "<General>\n<Layer Index = \"0\">\n<Nodes>\n<Par Name = \"Act\"></Par>\n<ParList>\n"
+                "4294967295 9\n2 9\n-1 9\n</ParList>\n</Nodes>\n</Layer>\n"
+                "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(3)\">\n"
+                "<Connections ToNode = \"4294967295\">\n<Par Name = \"Weight\"></Par>\n<ParList>\n"
+                "0 5\n</ParList>\n</Connections>\n<Connections ToNode = \"0\">\n<Par Name = \"Weight\"></Par>\n"
+                "<ParList>\n2 5\n99999999999 5\n</ParList>\n</Connections>\n</Tract>\n</General>\n"}),
+    [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+
+#undef LAYER
+
 }  // namespace
 }  // namespace nettest
