@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetSupport.h"
@@ -229,6 +231,14 @@ TEST(NnmlNetwork, ExampleDocumentLoadsIntoAnEmptyNetwork) {
 
 // --- Whole networks: save, load into a new paradigm, save again -------------
 
+// Tracts as (to, from) pairs.
+void InsertTracts(Net& net, const std::vector<std::pair<ULong, ULong>>& tracts) {
+    for (const auto& t : tracts) {
+        ASSERT_TRUE(net.InsertTract(t.first, t.second));
+        ASSERT_TRUE(HasTract(net, t.first, t.second)) << t.first << " from " << t.second;
+    }
+}
+
 // Three patterns, each learnt for `epochs` sweeps; the inputs of the last
 // one stay in the input layer.
 void Train(Net& net, ULong input, ULong output, Long epochs) {
@@ -256,10 +266,7 @@ void TrainedNetwork(Net& net) {
     ASSERT_TRUE(net.InsertLayer(3, 1));
     ASSERT_TRUE(net.InsertLayer(2, 1));
     ASSERT_TRUE(net.DeleteLayer(1));
-    for (auto t : {std::pair<ULong, ULong>{2, 0}, {2, 2}, {3, 2}, {3, 0}, {4, 3}, {4, 0}}) {
-        ASSERT_TRUE(net.InsertTract(t.first, t.second));
-        ASSERT_TRUE(HasTract(net, t.first, t.second));
-    }
+    InsertTracts(net, {{2, 0}, {2, 2}, {3, 2}, {3, 0}, {4, 3}, {4, 0}});
     SetFlag(net, P::kClamped, Node(0, 1), true);
     SetFlag(net, P::kDeactivated, Node(3, 2), true);
     SetFlag(net, P::kClamped, Node(4, 0), true);
@@ -274,8 +281,7 @@ void FirstSlotEmpty(Net& net) {
     ASSERT_TRUE(net.InsertLayer(2, 1));
     ASSERT_TRUE(net.InsertLayer(3, 1));
     ASSERT_TRUE(net.InsertLayer(2, 1));
-    ASSERT_TRUE(net.InsertTract(2, 0));
-    ASSERT_TRUE(net.InsertTract(2, 1));
+    InsertTracts(net, {{2, 0}, {2, 1}});
     ASSERT_TRUE(net.DeleteLayer(0));
     ASSERT_TRUE(HasTract(net, 2, 0));
     Train(net, 1, 2, 5);
@@ -287,9 +293,7 @@ void OneNodeSelfTract(Net& net) {
     ASSERT_TRUE(net.InsertLayer(1, 1));
     ASSERT_TRUE(net.InsertLayer(1, 1));
     ASSERT_TRUE(net.InsertLayer(1, 1));
-    ASSERT_TRUE(net.InsertTract(1, 0));
-    ASSERT_TRUE(net.InsertTract(1, 1));
-    ASSERT_TRUE(net.InsertTract(2, 1));
+    InsertTracts(net, {{1, 0}, {1, 1}, {2, 1}});
     Train(net, 0, 2, 5);
 }
 
@@ -449,7 +453,7 @@ void SmallNetwork(Net& net) {
     ASSERT_TRUE(net.InsertLayer(2, 2));
     ASSERT_TRUE(net.InsertLayer(2, 1));
     ASSERT_TRUE(net.DeleteLayer(1));
-    for (auto t : {std::pair<ULong, ULong>{2, 0}, {2, 2}, {3, 2}, {3, 0}}) ASSERT_TRUE(net.InsertTract(t.first, t.second));
+    InsertTracts(net, {{2, 0}, {2, 2}, {3, 2}, {3, 0}});
     SetNodes(net, 0, {0.25, 0.75}, {}, {});
 }
 
