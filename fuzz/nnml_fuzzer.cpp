@@ -1,30 +1,57 @@
-// Loads any input as an NNML document into a new paradigm, into one that
-// holds a small network and into one layer of it, then saves the result.
+// Loads any input as an NNML document into new paradigms, into ones that
+// hold a small network and into one layer of such a network, then saves the
+// result; a Retrovane network also runs a learning step on what it loaded.
 // Sanitizers and libFuzzer's limits report crashes, leaks, hangs and
 // unbounded memory.
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
 #include "MiniNet.h"
+#include "RetrovaneParadigm.h"
 
 namespace {
 
-// Takes and drops whatever the writer writes.
-class Discard : public std::streambuf {
+using Norvel::IDX;
+using Norvel::Paradigm;
+using Norvel::RetrovaneParadigm;
+
+const IDX kGeneral(Norvel::kTypeGeneral, 0);
+
+// Takes what the writer writes up to a limit, then fails: the stream throws,
+// which ends the save. A network within the storage bound may hold a hundred
+// million values, and writing them all would measure the formatting, not the
+// reader.
+class Sink : public std::streambuf {
+public:
+    static constexpr std::streamsize kLimit = 1 << 20;
+
 protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int overflow(int c) override {
+        if (taken_ >= kLimit) return traits_type::eof();
+        ++taken_;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        if (taken_ >= kLimit) return 0;
+        taken_ += n;
+        return n;
+    }
+
+private:
+    std::streamsize taken_ = 0;
 };
 
-void LoadAndSave(Norvel::Paradigm& paradigm, const Norvel::IDX& target, const std::string& text) {
+void LoadAndSave(Paradigm& paradigm, const IDX& target, const std::string& text) {
     std::istringstream in(text);
     paradigm.LoadNNML(target, in);
-    Discard sink;
+    Sink sink;
     std::ostream out(&sink);
-    paradigm.SaveNNML(Norvel::IDX(Norvel::kTypeGeneral, 0), out);
+    out.exceptions(std::ios_base::badbit);
+    paradigm.SaveNNML(kGeneral, out);
 }
 
 void SmallNetwork(Norvel::MiniNet& net) {
@@ -34,24 +61,102 @@ void SmallNetwork(Norvel::MiniNet& net) {
     net.InsertTract(1, 1);
 }
 
+// Drives the Retrovane paradigm as a host does: sizes in the method's
+// arguments, the layer or tract made active, then the method.
+void Run(RetrovaneParadigm& net, Norvel::ULong method, const IDX& active) {
+    net.SetActiveObject(active);
+    net.ExecuteMethod(method, kGeneral);
+}
+
+void InsertLayer(RetrovaneParadigm& net, Norvel::Long width, Norvel::Long height) {
+    Norvel::ParInfo* m = (*net.GetParameterInfo(Norvel::kTypeGeneral, 0))[RetrovaneParadigm::kInsertLayer];
+    m->GetArgument(0)->SetLong(width);
+    m->GetArgument(1)->SetLong(height);
+    Run(net, RetrovaneParadigm::kInsertLayer, IDX());
+}
+
+IDX Layer(Norvel::ULong slot) { return IDX(Norvel::kTypeLayer, slot, kGeneral); }
+
+// Input 0, slot 1 emptied, hidden 2 with a tract to itself, output 3, and a
+// skip from 0 to 3.
+void SmallNetwork(RetrovaneParadigm& net) {
+    InsertLayer(net, 2, 1);
+    InsertLayer(net, 1, 1);
+    InsertLayer(net, 2, 2);
+    InsertLayer(net, 2, 1);
+    Run(net, RetrovaneParadigm::kDeleteLayer, Layer(1));
+    const Norvel::ULong tracts[][2] = {{2, 0}, {2, 2}, {3, 2}, {3, 0}};
+    for (const auto& t : tracts) {
+        Run(net, RetrovaneParadigm::kInsertTract, IDX(Norvel::kTypeTract, Layer(t[0]), Layer(t[1])));
+    }
+}
+
+// Whether a learning step stays cheap: a step costs the weights plus the
+// square of the slots, and the storage bound lets a document build networks
+// where that is hundreds of millions. Counted through the object walk, with
+// the counting itself bounded.
+bool Moderate(RetrovaneParadigm& net) {
+    constexpr Norvel::ULong kMaxSlots = 256;
+    constexpr Norvel::ULong kMaxNodes = 2048;  // weights at most kMaxNodes squared
+    Norvel::ULong nodes = 0;
+    IDX general = kGeneral;
+    for (IDX layer = net.GetFirstObject(Norvel::kTypeLayer, general); !net.IsEndObject(layer); net.NextObject(layer)) {
+        if (layer.GetIndex() >= kMaxSlots) return false;
+        for (IDX node = net.GetFirstObject(Norvel::kTypeNode, layer); !net.IsEndObject(node); net.NextObject(node)) {
+            if (++nodes > kMaxNodes) return false;
+        }
+    }
+    return true;
+}
+
+// What was loaded must hold together: one feed-forward pass and one learning
+// step where the network can be ordered ("Sweep" would run "Epochs" times,
+// which the document sets).
+void Learn(RetrovaneParadigm& net) {
+    if (!Moderate(net)) return;
+    Run(net, RetrovaneParadigm::kUpsweep, IDX());
+    Run(net, RetrovaneParadigm::kDownsweep, IDX());
+}
+
+void LoadAndLearn(RetrovaneParadigm& net, const IDX& target, const std::string& text) {
+    LoadAndSave(net, target, text);
+    Learn(net);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const Norvel::IDX general(Norvel::kTypeGeneral, 0);
     {
         Norvel::MiniNet fresh;
-        LoadAndSave(fresh, general, text);
+        LoadAndSave(fresh, kGeneral, text);
     }
     {
         Norvel::MiniNet net;
         SmallNetwork(net);
-        LoadAndSave(net, general, text);
+        LoadAndSave(net, kGeneral, text);
     }
     {
         Norvel::MiniNet net;
         SmallNetwork(net);
         LoadAndSave(net, Norvel::MiniNet::LayerIndex(1), text);
+    }
+    {
+        RetrovaneParadigm fresh;
+        fresh.SetSeed(1);
+        LoadAndLearn(fresh, kGeneral, text);
+    }
+    {
+        RetrovaneParadigm net;
+        net.SetSeed(1);
+        SmallNetwork(net);
+        LoadAndLearn(net, kGeneral, text);
+    }
+    {
+        RetrovaneParadigm net;
+        net.SetSeed(1);
+        SmallNetwork(net);
+        LoadAndLearn(net, Layer(2), text);
     }
     return 0;
 }
