@@ -295,6 +295,18 @@ void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
         return;
     }
 
+    if (source.role == Input) {
+        // Nothing reads an input layer's error terms: only the rows learn,
+        // in any order, since no row depends on another. Descending, the
+        // walk starts where the feed-forward pass left off, in cache.
+        for (ULong k = rows; k-- > 0;) {
+            ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
+            biasChange[k] = delta[k] * rate + momentum * biasChange[k];
+            bias[k] += biasChange[k];
+        }
+        return;
+    }
+
     double* sum = source.deltas.data();
     for (ULong s = 0; s < cols; ++s) sum[s] = 0.0;
     for (ULong k = 0; k < rows; ++k) {

@@ -136,7 +136,11 @@ inline void ExpectSameModel(Net& net, const ref::Net& expected) {
         EXPECT_EQ(got.targets, want.targets);
         EXPECT_EQ(got.biases, want.biases);
         EXPECT_EQ(got.biasChanges, want.biasChanges);
-        EXPECT_EQ(got.deltas, want.deltas);
+        // Nothing reads an input layer's error terms, and learning leaves
+        // them unspecified.
+        if (want.role != ref::kInput) {
+            EXPECT_EQ(got.deltas, want.deltas);
+        }
         EXPECT_EQ(got.clamped, want.clamped);
         EXPECT_EQ(got.deactivated, want.deactivated);
         EXPECT_EQ(got.width, want.width);
