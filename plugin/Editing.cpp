@@ -111,6 +111,7 @@ bool RetrovaneParadigm::MethodSize(ULong method, Long& width, Long& height) {
 
 bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
     if (object.GetType() != kTypeGeneral || method > kResetAll) return false;
+    if (method != kUpsweep && method != kDownsweep && method != kSweep) SettleLearning();
     // A copy: `object` may be the active object itself, which methods change.
     const IDX active = GetActiveObject();
     const ULong S = Slots();

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cassert>
 #include <new>
 #include <vector>
 
 #include "Logistic.h"
 #include "RetrovaneParadigm.h"
+#include "TractKernels.h"
 
 // Every sum and product below is evaluated in the order the learning rule
 // gives it, one rounding per operation: no reassociation, no fused
@@ -14,20 +16,6 @@
 // row, each still in ascending order of the rows.
 
 namespace Norvel {
-
-namespace {
-
-// One row of a tract learns: each weight's change from the node's error term
-// and the source's activation, with momentum.
-inline void ChangeRow(double* w, double* c, const double* a, double d, double rate, double momentum,
-                      ULong cols) noexcept {
-    for (ULong s = 0; s < cols; ++s) {
-        c[s] = d * a[s] * rate + momentum * c[s];
-        w[s] += c[s];
-    }
-}
-
-}  // namespace
 
 bool RetrovaneParadigm::PrepareLayerOrder() {
     if (layerOrderValid) return true;
@@ -129,15 +117,66 @@ void RetrovaneParadigm::FillLayerOrder() {
     layerOrderValid = true;
 }
 
+// A tract from an input layer into L learns in the Downsweep from values that
+// stay put until the next Upsweep: L's error terms, the rate and momentum,
+// and the input's activations (kept aside). Its changes can therefore wait
+// for the next Upsweep, which makes them in the same walk over the matrix
+// that computes the net inputs from the changed weights, instead of walking
+// the largest matrices of a net twice. Whatever reads or changes a tract, or
+// the structure, first applies them (SettleLearning). L must be the output
+// layer, or a hidden layer whose error terms no later stage of the
+// Downsweep rewrites: no layer at its position or after it has a tract from
+// it (its own tract to itself included).
+bool RetrovaneParadigm::DefersInputTracts(ULong L, ULong position) const noexcept {
+    if (position == 0) return true;
+    const ULong S = Slots();
+    for (ULong q = position; q < S; ++q) {
+        const Long X = layerOrder[q];
+        if (X >= 0 && HasTract(static_cast<ULong>(X), L)) return false;
+    }
+    return true;
+}
+
+// An input layer's error terms are read by nothing: they hold the
+// activations its deferred tracts learn from.
+void RetrovaneParadigm::StageInputChanges() noexcept {
+    for (NetLayer& layer : layers) {
+        if (layer.role != Input) continue;
+        std::copy(layer.activations.begin(), layer.activations.end(), layer.deltas.begin());
+    }
+    pendingRate = eta;
+    pendingMomentum = alpha;
+    inputChangesPending = true;
+}
+
+void RetrovaneParadigm::ApplyInputChanges() noexcept {
+    const ULong S = Slots();
+    for (ULong p = 0; p < S; ++p) {
+        const Long L = layerOrder[p];
+        if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
+        if (!DefersInputTracts(static_cast<ULong>(L), p)) continue;
+        NetLayer& layer = layers[static_cast<std::size_t>(L)];
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(static_cast<ULong>(L), f) || layers[f].role != Input) continue;
+            Matrix& w = layer.weights[f];
+            TractKernels::LearnRows(w.Row(0), layer.weightChanges[f].Row(0), w.Rows(), w.Cols(),
+                                    layers[f].deltas.data(), layer.deltas.data(), pendingRate, pendingMomentum);
+        }
+    }
+    inputChangesPending = false;
+}
+
 void RetrovaneParadigm::Upsweep() {
+    const bool pending = inputChangesPending;
     for (ULong p = Slots(); p-- > 0;) {
         const Long L = layerOrder[p];
         if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
-        ComputeLayer(static_cast<ULong>(L));
+        ComputeLayer(static_cast<ULong>(L), pending && DefersInputTracts(static_cast<ULong>(L), p));
     }
+    inputChangesPending = false;
 }
 
-void RetrovaneParadigm::ComputeLayer(ULong L) noexcept {
+void RetrovaneParadigm::ComputeLayer(ULong L, bool deferred) noexcept {
     const ULong S = Slots();
     NetLayer& layer = layers[L];
     const std::size_t n = layer.activations.size();
@@ -147,6 +186,14 @@ void RetrovaneParadigm::ComputeLayer(ULong L) noexcept {
     if (HasTract(L, L)) {
         // A tract from the layer to itself reads activations as they are
         // stored: one node at a time, each seeing the nodes before it anew.
+        if (deferred) {
+            for (ULong f = 0; f < S; ++f) {
+                if (!HasTract(L, f) || layers[f].role != Input) continue;
+                Matrix& w = layer.weights[f];
+                TractKernels::LearnRows(w.Row(0), layer.weightChanges[f].Row(0), w.Rows(), w.Cols(),
+                                        layers[f].deltas.data(), layer.deltas.data(), pendingRate, pendingMomentum);
+            }
+        }
         for (std::size_t k = 0; k < n; ++k) {
             double net = bias[k];
             for (ULong f = 0; f < S; ++f) {
@@ -162,44 +209,26 @@ void RetrovaneParadigm::ComputeLayer(ULong L) noexcept {
     }
 
     // No tract reads this layer's activations, so they hold the net inputs
-    // while the tracts are added in ascending order, four rows side by side.
-    for (std::size_t k = 0; k < n; ++k) act[k] = bias[k];
+    // while the tracts are added in ascending order.
+    std::copy(bias, bias + n, act);
     for (ULong f = 0; f < S; ++f) {
         if (!HasTract(L, f)) continue;
-        const Matrix& m = layer.weights[f];
+        Matrix& m = layer.weights[f];
         assert(m.Rows() == n);
-        const double* a = layers[f].activations.data();
-        const ULong cols = m.Cols();
-        std::size_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const double* w0 = m.Row(static_cast<ULong>(k));
-            const double* w1 = w0 + cols;
-            const double* w2 = w1 + cols;
-            const double* w3 = w2 + cols;
-            double n0 = act[k], n1 = act[k + 1], n2 = act[k + 2], n3 = act[k + 3];
-            for (ULong s = 0; s < cols; ++s) {
-                const double x = a[s];
-                n0 += w0[s] * x;
-                n1 += w1[s] * x;
-                n2 += w2[s] * x;
-                n3 += w3[s] * x;
-            }
-            act[k] = n0;
-            act[k + 1] = n1;
-            act[k + 2] = n2;
-            act[k + 3] = n3;
-        }
-        for (; k < n; ++k) {
-            const double* w = m.Row(static_cast<ULong>(k));
-            double net = act[k];
-            for (ULong s = 0; s < cols; ++s) net += w[s] * a[s];
-            act[k] = net;
+        const NetLayer& source = layers[f];
+        if (deferred && source.role == Input) {
+            TractKernels::LearnRowsAndAddNetInputs(m.Row(0), layer.weightChanges[f].Row(0), n, m.Cols(),
+                                                   source.deltas.data(), layer.deltas.data(), pendingRate,
+                                                   pendingMomentum, source.activations.data(), act);
+        } else {
+            TractKernels::AddNetInputs(m.Row(0), n, m.Cols(), source.activations.data(), act);
         }
     }
-    for (std::size_t k = 0; k < n; ++k) act[k] = Logistic(act[k]);
+    LogisticInPlace(act, n);
 }
 
 void RetrovaneParadigm::Downsweep() {
+    SettleLearning();  // a second Downsweep without an Upsweep between
     const ULong S = Slots();
     tse = 0.0;
     const auto O = static_cast<ULong>(layerOrder[0]);
@@ -213,59 +242,58 @@ void RetrovaneParadigm::Downsweep() {
     }
     // The output biases depend on nothing the tracts below change, nor the
     // tracts on them, so they go first.
-    for (std::size_t k = 0; k < n; ++k) {
-        out.biasChanges[k] = out.deltas[k] * eta + alpha * out.biasChanges[k];
-        out.biases[k] += out.biasChanges[k];
-    }
+    LearnBiases(O);
     for (ULong f = 0; f < S; ++f) {
-        if (HasTract(O, f)) LearnOutputTract(O, f);
+        if (HasTract(O, f) && layers[f].role != Input) LearnOutputTract(O, f);
     }
     for (ULong p = 1; p + 1 < S; ++p) {
         const Long H = layerOrder[p];
         if (H < 0) continue;
+        const bool deferred = DefersInputTracts(static_cast<ULong>(H), p);
         for (ULong f = 0; f < S; ++f) {
-            if (HasTract(static_cast<ULong>(H), f)) LearnHiddenTract(static_cast<ULong>(H), f);
+            if (HasTract(static_cast<ULong>(H), f)) LearnHiddenTract(static_cast<ULong>(H), f, deferred);
         }
+    }
+    StageInputChanges();
+}
+
+void RetrovaneParadigm::LearnBiases(ULong L) noexcept {
+    NetLayer& layer = layers[L];
+    const std::size_t n = layer.activations.size();
+    const double* delta = layer.deltas.data();
+    double* bias = layer.biases.data();
+    double* change = layer.biasChanges.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        change[k] = delta[k] * eta + alpha * change[k];
+        bias[k] += change[k];
     }
 }
 
-// Error terms passed back from the weights before their change, to a source
-// that is not an input layer; then the weights' change. Both in one walk of
-// the rows: each sum still adds its rows in ascending order.
+// The error terms passed back to each source s: g(a[s]) × sum[s].
+void RetrovaneParadigm::PassBack(ULong f) noexcept {
+    NetLayer& source = layers[f];
+    const double* a = source.activations.data();
+    double* sum = source.deltas.data();
+    for (std::size_t s = 0; s < source.activations.size(); ++s) sum[s] = Slope(a[s]) * sum[s];
+}
+
+// From a layer that is not an input: error terms passed back from the
+// weights before their change, then the change.
 void RetrovaneParadigm::LearnOutputTract(ULong O, ULong f) noexcept {
     NetLayer& out = layers[O];
-    NetLayer& source = layers[f];
-    Matrix& weights = out.weights[f];
-    Matrix& changes = out.weightChanges[f];
+    Matrix& w = out.weights[f];
     assert(f != O);
-    const ULong rows = weights.Rows();
-    const ULong cols = weights.Cols();
-    const double* a = source.activations.data();
-    const double* delta = out.deltas.data();
-    const double rate = eta;
-    const double momentum = alpha;
-    if (source.role == Input) {
-        for (ULong k = 0; k < rows; ++k) ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
-        return;
-    }
-    double* sum = source.deltas.data();
-    for (ULong s = 0; s < cols; ++s) sum[s] = 0.0;
-    for (ULong k = 0; k < rows; ++k) {
-        const double d = delta[k];
-        double* w = weights.Row(k);
-        double* c = changes.Row(k);
-        for (ULong s = 0; s < cols; ++s) {
-            sum[s] += w[s] * d;
-            c[s] = d * a[s] * rate + momentum * c[s];
-            w[s] += c[s];
-        }
-    }
-    for (ULong s = 0; s < cols; ++s) sum[s] = Slope(a[s]) * sum[s];
+    TractKernels::LearnRowsPassingBack<true>(w.Row(0), out.weightChanges[f].Row(0), w.Rows(), w.Cols(),
+                                             layers[f].activations.data(), out.deltas.data(), eta, alpha,
+                                             layers[f].deltas.data());
+    PassBack(f);
 }
 
 // A hidden layer's tract: each row's weights change, then that node's bias;
-// the error terms go back from the changed weights to every source.
-void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
+// the error terms go back from the changed weights to every source that is
+// not an input. The biases depend on nothing the weights do, so they may go
+// after all the rows.
+void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f, bool deferred) noexcept {
     NetLayer& hidden = layers[H];
     NetLayer& source = layers[f];
     Matrix& weights = hidden.weights[f];
@@ -274,19 +302,17 @@ void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
     const ULong cols = weights.Cols();
     const double* a = source.activations.data();
     double* delta = hidden.deltas.data();
-    double* bias = hidden.biases.data();
-    double* biasChange = hidden.biasChanges.data();
-    const double rate = eta;
-    const double momentum = alpha;
 
+    if (source.role == Input) {
+        if (!deferred) TractKernels::LearnRows(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha);
+        LearnBiases(H);
+        return;
+    }
     if (f == H) {
         // The error terms passed back overwrite the ones being read, node by
         // node: only the plain order gives the same values.
-        for (ULong k = 0; k < rows; ++k) {
-            ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
-            biasChange[k] = delta[k] * rate + momentum * biasChange[k];
-            bias[k] += biasChange[k];
-        }
+        TractKernels::LearnRows(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha);
+        LearnBiases(H);
         for (ULong s = 0; s < cols; ++s) {
             double sum = 0.0;
             for (ULong k = 0; k < rows; ++k) sum += weights.Row(k)[s] * delta[k];
@@ -294,34 +320,10 @@ void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
         }
         return;
     }
-
-    if (source.role == Input) {
-        // Nothing reads an input layer's error terms: only the rows learn,
-        // in any order, since no row depends on another. Descending, the
-        // walk starts where the feed-forward pass left off, in cache.
-        for (ULong k = rows; k-- > 0;) {
-            ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
-            biasChange[k] = delta[k] * rate + momentum * biasChange[k];
-            bias[k] += biasChange[k];
-        }
-        return;
-    }
-
-    double* sum = source.deltas.data();
-    for (ULong s = 0; s < cols; ++s) sum[s] = 0.0;
-    for (ULong k = 0; k < rows; ++k) {
-        const double d = delta[k];
-        double* w = weights.Row(k);
-        double* c = changes.Row(k);
-        for (ULong s = 0; s < cols; ++s) {
-            c[s] = d * a[s] * rate + momentum * c[s];
-            w[s] += c[s];
-            sum[s] += w[s] * d;
-        }
-        biasChange[k] = d * rate + momentum * biasChange[k];
-        bias[k] += biasChange[k];
-    }
-    for (ULong s = 0; s < cols; ++s) sum[s] = Slope(a[s]) * sum[s];
+    TractKernels::LearnRowsPassingBack<false>(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha,
+                                              source.deltas.data());
+    LearnBiases(H);
+    PassBack(f);
 }
 
 void RetrovaneParadigm::Sweep(ULong passes) {

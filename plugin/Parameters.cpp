@@ -68,6 +68,7 @@ ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
         }
         case kTypeConnection: {
             if (number != kWeight) return nullptr;
+            SettleLearning();
             const ConnectionRef c = ConnectionOf(object);
             d->SetContinuous(layers[c.toLayer].weights[c.fromLayer].Row(c.toNode)[c.fromNode]);
             return d;
@@ -114,6 +115,7 @@ bool RetrovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
         }
         case kTypeConnection: {
             if (number != kWeight) return false;
+            SettleLearning();
             const ConnectionRef c = ConnectionOf(object);
             layers[c.toLayer].weights[c.fromLayer].Row(c.toNode)[c.fromNode] = value->GetContinuous();
             return true;

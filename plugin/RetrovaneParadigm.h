@@ -109,9 +109,19 @@ private:
     void Upsweep();
     void Downsweep();
     void Sweep(ULong passes);
-    void ComputeLayer(ULong layer) noexcept;
+    void ComputeLayer(ULong layer, bool deferred) noexcept;
+    void LearnBiases(ULong layer) noexcept;
+    void PassBack(ULong to) noexcept;
     void LearnOutputTract(ULong output, ULong from) noexcept;
-    void LearnHiddenTract(ULong hidden, ULong from) noexcept;
+    void LearnHiddenTract(ULong hidden, ULong from, bool deferred) noexcept;
+    bool DefersInputTracts(ULong layer, ULong position) const noexcept;
+    void StageInputChanges() noexcept;
+    void ApplyInputChanges() noexcept;
+    // Makes the changes a Downsweep left to the next Upsweep, so that the
+    // tracts hold what the learning rule says they hold.
+    void SettleLearning() noexcept {
+        if (inputChangesPending) ApplyInputChanges();
+    }
     double Slope(double activation) const noexcept { return (1.0 - activation) * activation + derivativeAddend; }
 
     double RandomValue() noexcept { return (nnrand(2) - 1.0) * initWeights; }
@@ -129,6 +139,11 @@ private:
     // Values held by all weight and weight change blocks, kept up by every
     // change of a tract's shape so that the storage bound costs no walk.
     std::uint64_t tractValues = 0;
+    // Tracts from input layers whose last changes wait for the next Upsweep,
+    // with the rate and momentum they are made with.
+    bool inputChangesPending = false;
+    double pendingRate = 0.0;
+    double pendingMomentum = 0.0;
 };
 
 }  // namespace Norvel

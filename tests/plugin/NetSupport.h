@@ -28,7 +28,11 @@ inline void PrintTo(const IDX& i, std::ostream* os) {
 }
 
 struct RetrovaneInspector {
-    static std::vector<NetLayer>& Layers(RetrovaneParadigm& p) { return p.layers; }
+    // The model as the learning rule defines it: with every change made.
+    static std::vector<NetLayer>& Layers(RetrovaneParadigm& p) {
+        p.SettleLearning();
+        return p.layers;
+    }
     static std::vector<Long>& Order(RetrovaneParadigm& p) { return p.layerOrder; }
     static bool OrderValid(RetrovaneParadigm& p) { return p.layerOrderValid; }
     static double Tse(RetrovaneParadigm& p) { return p.tse; }
