@@ -69,6 +69,12 @@ bool RetrovaneParadigm::PrepareLayerOrder() {
             return false;
         }
     }
+    try {
+        PlanSweeps();
+    } catch (const std::bad_alloc&) {
+        InvalidateLayerOrder();
+        return false;
+    }
     return true;
 }
 
@@ -137,193 +143,232 @@ bool RetrovaneParadigm::DefersInputTracts(ULong L, ULong position) const noexcep
     return true;
 }
 
-// An input layer's error terms are read by nothing: they hold the
-// activations its deferred tracts learn from.
-void RetrovaneParadigm::StageInputChanges() noexcept {
-    for (NetLayer& layer : layers) {
-        if (layer.role != Input) continue;
-        std::copy(layer.activations.begin(), layer.activations.end(), layer.deltas.begin());
+// The walk of both sweeps over the tracts, in the order the learning rule
+// visits them, worked out once with the layer order: a sweep then follows the
+// steps instead of searching every pair of slots for a tract. A step names
+// slots, not storage, so resizes leave it valid; one whose tract has lost its
+// rows to a resize does nothing, as that tract no longer exists.
+void RetrovaneParadigm::PlanSweeps() {
+    const ULong S = Slots();
+    upsweepSteps.clear();
+    downsweepSteps.clear();
+    std::size_t tracts = 0;
+    for (ULong t = 0; t < S; ++t) {
+        for (ULong f = 0; f < S; ++f) tracts += HasTract(t, f) ? 1 : 0;
     }
-    pendingRate = eta;
-    pendingMomentum = alpha;
-    inputChangesPending = true;
+    upsweepSteps.reserve(tracts * 2 + 2 * S);
+    downsweepSteps.reserve(tracts + S);
+
+    for (ULong p = S; p-- > 0;) {
+        const Long L = layerOrder[p];
+        if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
+        const auto to = static_cast<ULong>(L);
+        const bool deferred = DefersInputTracts(to, p);
+        if (HasTract(to, to)) {
+            for (ULong f = 0; f < S; ++f) {
+                if (deferred && HasTract(to, f) && layers[f].role == Input) upsweepSteps.push_back({SweepAction::LearnRows, to, f});
+            }
+            upsweepSteps.push_back({SweepAction::NodeByNode, to, to});
+            continue;
+        }
+        bool first = true;
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(to, f)) continue;
+            const bool learn = deferred && layers[f].role == Input;
+            upsweepSteps.push_back({learn ? (first ? SweepAction::LearnNetFromBias : SweepAction::LearnNet) : (first ? SweepAction::NetFromBias : SweepAction::Net), to, f});
+            first = false;
+        }
+        upsweepSteps.push_back({SweepAction::Activate, to, to});
+    }
+
+    const auto O = static_cast<ULong>(layerOrder[0]);
+    for (ULong f = 0; f < S; ++f) {
+        if (HasTract(O, f) && layers[f].role != Input) downsweepSteps.push_back({SweepAction::OutputPassBack, O, f});
+    }
+    for (ULong p = 1; p + 1 < S; ++p) {
+        const Long H = layerOrder[p];
+        if (H < 0) continue;
+        const auto to = static_cast<ULong>(H);
+        const bool deferred = DefersInputTracts(to, p);
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(to, f)) continue;
+            SweepAction kind = SweepAction::HiddenPassBack;
+            if (layers[f].role == Input) {
+                kind = deferred ? SweepAction::HiddenInputDeferred : SweepAction::HiddenInput;
+            } else if (f == to) {
+                kind = SweepAction::HiddenSelf;
+            }
+            downsweepSteps.push_back({kind, to, f});
+        }
+    }
+    for (ULong i = 0; i < S; ++i) {
+        if (layers[i].role == Input) downsweepSteps.push_back({SweepAction::Stage, i, i});
+    }
+}
+
+void RetrovaneParadigm::LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept {
+    NetLayer& layer = layers[to];
+    Matrix& w = layer.weights[from];
+    TractKernels::LearnRows(w.Row(0), layer.weightChanges[from].Row(0), w.Rows(), w.Cols(),
+                            layers[from].deltas.data(), layer.deltas.data(), rate, momentum);
 }
 
 void RetrovaneParadigm::ApplyInputChanges() noexcept {
-    const ULong S = Slots();
-    for (ULong p = 0; p < S; ++p) {
-        const Long L = layerOrder[p];
-        if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
-        if (!DefersInputTracts(static_cast<ULong>(L), p)) continue;
-        NetLayer& layer = layers[static_cast<std::size_t>(L)];
-        for (ULong f = 0; f < S; ++f) {
-            if (!HasTract(static_cast<ULong>(L), f) || layers[f].role != Input) continue;
-            Matrix& w = layer.weights[f];
-            TractKernels::LearnRows(w.Row(0), layer.weightChanges[f].Row(0), w.Rows(), w.Cols(),
-                                    layers[f].deltas.data(), layer.deltas.data(), pendingRate, pendingMomentum);
+    for (const SweepStep& step : upsweepSteps) {
+        if (step.kind == SweepAction::LearnNetFromBias || step.kind == SweepAction::LearnNet || step.kind == SweepAction::LearnRows) {
+            LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
         }
     }
     inputChangesPending = false;
 }
 
 void RetrovaneParadigm::Upsweep() {
-    const bool pending = inputChangesPending;
-    for (ULong p = Slots(); p-- > 0;) {
-        const Long L = layerOrder[p];
-        if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
-        ComputeLayer(static_cast<ULong>(L), pending && DefersInputTracts(static_cast<ULong>(L), p));
+    const bool learn = inputChangesPending;
+    for (const SweepStep& step : upsweepSteps) {
+        NetLayer& layer = layers[step.to];
+        double* act = layer.activations.data();
+        switch (step.kind) {
+            case SweepAction::NetFromBias:
+            case SweepAction::Net:
+            case SweepAction::LearnNetFromBias:
+            case SweepAction::LearnNet: {
+                Matrix& w = layer.weights[step.from];
+                const NetLayer& source = layers[step.from];
+                const bool fromBias = step.kind == SweepAction::NetFromBias || step.kind == SweepAction::LearnNetFromBias;
+                const double* start = fromBias ? layer.biases.data() : act;
+                if (fromBias && !w.HasRows()) {
+                    // The tract is gone: the net inputs still start at the biases.
+                    TractKernels::CopyValues(act, start, layer.activations.size());
+                } else if (learn && (step.kind == SweepAction::LearnNetFromBias || step.kind == SweepAction::LearnNet)) {
+                    TractKernels::LearnRowsAndAddNetInputs(w.Row(0), layer.weightChanges[step.from].Row(0), w.Rows(),
+                                                           w.Cols(), source.deltas.data(), layer.deltas.data(),
+                                                           pendingRate, pendingMomentum, source.activations.data(),
+                                                           start, act);
+                } else {
+                    TractKernels::AddNetInputs(w.Row(0), w.Rows(), w.Cols(), source.activations.data(), start, act);
+                }
+                break;
+            }
+            case SweepAction::Activate:
+                LogisticInPlace(act, layer.activations.size());
+                break;
+            case SweepAction::LearnRows:
+                if (learn) LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
+                break;
+            case SweepAction::NodeByNode:
+                ComputeNodeByNode(step.to);
+                break;
+            default:
+                break;
+        }
     }
     inputChangesPending = false;
 }
 
-void RetrovaneParadigm::ComputeLayer(ULong L, bool deferred) noexcept {
+// A tract from the layer to itself reads activations as they are stored:
+// one node at a time, each seeing the nodes before it anew.
+void RetrovaneParadigm::ComputeNodeByNode(ULong L) noexcept {
     const ULong S = Slots();
     NetLayer& layer = layers[L];
     const std::size_t n = layer.activations.size();
-    double* act = layer.activations.data();
-    const double* bias = layer.biases.data();
-
-    if (HasTract(L, L)) {
-        // A tract from the layer to itself reads activations as they are
-        // stored: one node at a time, each seeing the nodes before it anew.
-        if (deferred) {
-            for (ULong f = 0; f < S; ++f) {
-                if (!HasTract(L, f) || layers[f].role != Input) continue;
-                Matrix& w = layer.weights[f];
-                TractKernels::LearnRows(w.Row(0), layer.weightChanges[f].Row(0), w.Rows(), w.Cols(),
-                                        layers[f].deltas.data(), layer.deltas.data(), pendingRate, pendingMomentum);
-            }
+    for (std::size_t k = 0; k < n; ++k) {
+        double net = layer.biases[k];
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(L, f)) continue;
+            const Matrix& m = layer.weights[f];
+            const double* w = m.Row(static_cast<ULong>(k));
+            const double* a = layers[f].activations.data();
+            for (ULong s = 0; s < m.Cols(); ++s) net += w[s] * a[s];
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            double net = bias[k];
-            for (ULong f = 0; f < S; ++f) {
-                if (!HasTract(L, f)) continue;
-                const Matrix& m = layer.weights[f];
-                const double* w = m.Row(static_cast<ULong>(k));
-                const double* a = layers[f].activations.data();
-                for (ULong s = 0; s < m.Cols(); ++s) net += w[s] * a[s];
-            }
-            act[k] = Logistic(net);
-        }
-        return;
+        layer.activations[k] = Logistic(net);
     }
-
-    // No tract reads this layer's activations, so they hold the net inputs
-    // while the tracts are added in ascending order.
-    std::copy(bias, bias + n, act);
-    for (ULong f = 0; f < S; ++f) {
-        if (!HasTract(L, f)) continue;
-        Matrix& m = layer.weights[f];
-        assert(m.Rows() == n);
-        const NetLayer& source = layers[f];
-        if (deferred && source.role == Input) {
-            TractKernels::LearnRowsAndAddNetInputs(m.Row(0), layer.weightChanges[f].Row(0), n, m.Cols(),
-                                                   source.deltas.data(), layer.deltas.data(), pendingRate,
-                                                   pendingMomentum, source.activations.data(), act);
-        } else {
-            TractKernels::AddNetInputs(m.Row(0), n, m.Cols(), source.activations.data(), act);
-        }
-    }
-    LogisticInPlace(act, n);
 }
 
 void RetrovaneParadigm::Downsweep() {
     SettleLearning();  // a second Downsweep without an Upsweep between
-    const ULong S = Slots();
     tse = 0.0;
     const auto O = static_cast<ULong>(layerOrder[0]);
     NetLayer& out = layers[O];
     const std::size_t n = out.activations.size();
+    double* delta = out.deltas.data();
     for (std::size_t k = 0; k < n; ++k) {
         const double a = out.activations[k];
         const double e = out.targets[k] - a;
-        out.deltas[k] = Slope(a) * e;
+        delta[k] = Slope(a) * e;
         tse += e * e;
     }
     // The output biases depend on nothing the tracts below change, nor the
     // tracts on them, so they go first.
-    LearnBiases(O);
-    for (ULong f = 0; f < S; ++f) {
-        if (HasTract(O, f) && layers[f].role != Input) LearnOutputTract(O, f);
-    }
-    for (ULong p = 1; p + 1 < S; ++p) {
-        const Long H = layerOrder[p];
-        if (H < 0) continue;
-        const bool deferred = DefersInputTracts(static_cast<ULong>(H), p);
-        for (ULong f = 0; f < S; ++f) {
-            if (HasTract(static_cast<ULong>(H), f)) LearnHiddenTract(static_cast<ULong>(H), f, deferred);
+    TractKernels::LearnBiases(out.biases.data(), out.biasChanges.data(), delta, n, eta, alpha);
+
+    for (const SweepStep& step : downsweepSteps) {
+        NetLayer& layer = layers[step.to];
+        NetLayer& source = layers[step.from];
+        Matrix& w = layer.weights[step.from];
+        double* c = layer.weightChanges[step.from].Row(0);
+        const double* a = source.activations.data();
+        switch (step.kind) {
+            case SweepAction::OutputPassBack:
+                // Error terms passed back from the weights before their change.
+                TractKernels::LearnRowsPassingBack<true>(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta,
+                                                         alpha, source.deltas.data());
+                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                break;
+            case SweepAction::HiddenInput:
+                TractKernels::LearnRows(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta, alpha);
+                LearnHiddenBiases(step.to, w.Rows());
+                break;
+            case SweepAction::HiddenInputDeferred:
+                LearnHiddenBiases(step.to, w.Rows());
+                break;
+            case SweepAction::HiddenSelf:
+                LearnSelfTract(step.to);
+                break;
+            case SweepAction::HiddenPassBack:
+                // From the weights just changed.
+                TractKernels::LearnRowsPassingBack<false>(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(),
+                                                          eta, alpha, source.deltas.data());
+                LearnHiddenBiases(step.to, w.Rows());
+                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                break;
+            case SweepAction::Stage:
+                // Nothing reads an input layer's error terms: they keep the
+                // activations its deferred tracts learn from.
+                TractKernels::CopyValues(layer.deltas.data(), layer.activations.data(), layer.activations.size());
+                break;
+            default:
+                break;
         }
     }
-    StageInputChanges();
+    pendingRate = eta;
+    pendingMomentum = alpha;
+    inputChangesPending = true;
 }
 
-void RetrovaneParadigm::LearnBiases(ULong L) noexcept {
-    NetLayer& layer = layers[L];
-    const std::size_t n = layer.activations.size();
-    const double* delta = layer.deltas.data();
-    double* bias = layer.biases.data();
-    double* change = layer.biasChanges.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        change[k] = delta[k] * eta + alpha * change[k];
-        bias[k] += change[k];
-    }
+// A hidden layer's biases change once for each of its tracts that exists.
+// They depend on nothing the weights do, so they may follow all the rows.
+void RetrovaneParadigm::LearnHiddenBiases(ULong H, ULong rows) noexcept {
+    if (rows == 0) return;
+    NetLayer& layer = layers[H];
+    TractKernels::LearnBiases(layer.biases.data(), layer.biasChanges.data(), layer.deltas.data(), rows, eta, alpha);
 }
 
-// The error terms passed back to each source s: g(a[s]) × sum[s].
-void RetrovaneParadigm::PassBack(ULong f) noexcept {
-    NetLayer& source = layers[f];
-    const double* a = source.activations.data();
-    double* sum = source.deltas.data();
-    for (std::size_t s = 0; s < source.activations.size(); ++s) sum[s] = Slope(a[s]) * sum[s];
-}
-
-// From a layer that is not an input: error terms passed back from the
-// weights before their change, then the change.
-void RetrovaneParadigm::LearnOutputTract(ULong O, ULong f) noexcept {
-    NetLayer& out = layers[O];
-    Matrix& w = out.weights[f];
-    assert(f != O);
-    TractKernels::LearnRowsPassingBack<true>(w.Row(0), out.weightChanges[f].Row(0), w.Rows(), w.Cols(),
-                                             layers[f].activations.data(), out.deltas.data(), eta, alpha,
-                                             layers[f].deltas.data());
-    PassBack(f);
-}
-
-// A hidden layer's tract: each row's weights change, then that node's bias;
-// the error terms go back from the changed weights to every source that is
-// not an input. The biases depend on nothing the weights do, so they may go
-// after all the rows.
-void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f, bool deferred) noexcept {
-    NetLayer& hidden = layers[H];
-    NetLayer& source = layers[f];
-    Matrix& weights = hidden.weights[f];
-    Matrix& changes = hidden.weightChanges[f];
+// The error terms passed back overwrite the ones being read, node by node:
+// only the plain order gives the same values.
+void RetrovaneParadigm::LearnSelfTract(ULong H) noexcept {
+    NetLayer& layer = layers[H];
+    Matrix& weights = layer.weights[H];
     const ULong rows = weights.Rows();
     const ULong cols = weights.Cols();
-    const double* a = source.activations.data();
-    double* delta = hidden.deltas.data();
-
-    if (source.role == Input) {
-        if (!deferred) TractKernels::LearnRows(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha);
-        LearnBiases(H);
-        return;
+    const double* a = layer.activations.data();
+    double* delta = layer.deltas.data();
+    TractKernels::LearnRows(weights.Row(0), layer.weightChanges[H].Row(0), rows, cols, a, delta, eta, alpha);
+    LearnHiddenBiases(H, rows);
+    for (ULong s = 0; s < cols; ++s) {
+        double sum = 0.0;
+        for (ULong k = 0; k < rows; ++k) sum += weights.Row(k)[s] * delta[k];
+        delta[s] = Slope(a[s]) * sum;
     }
-    if (f == H) {
-        // The error terms passed back overwrite the ones being read, node by
-        // node: only the plain order gives the same values.
-        TractKernels::LearnRows(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha);
-        LearnBiases(H);
-        for (ULong s = 0; s < cols; ++s) {
-            double sum = 0.0;
-            for (ULong k = 0; k < rows; ++k) sum += weights.Row(k)[s] * delta[k];
-            delta[s] = Slope(a[s]) * sum;
-        }
-        return;
-    }
-    TractKernels::LearnRowsPassingBack<false>(weights.Row(0), changes.Row(0), rows, cols, a, delta, eta, alpha,
-                                              source.deltas.data());
-    LearnBiases(H);
-    PassBack(f);
 }
 
 void RetrovaneParadigm::Sweep(ULong passes) {

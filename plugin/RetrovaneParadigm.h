@@ -109,13 +109,12 @@ private:
     void Upsweep();
     void Downsweep();
     void Sweep(ULong passes);
-    void ComputeLayer(ULong layer, bool deferred) noexcept;
-    void LearnBiases(ULong layer) noexcept;
-    void PassBack(ULong to) noexcept;
-    void LearnOutputTract(ULong output, ULong from) noexcept;
-    void LearnHiddenTract(ULong hidden, ULong from, bool deferred) noexcept;
+    void PlanSweeps();
     bool DefersInputTracts(ULong layer, ULong position) const noexcept;
-    void StageInputChanges() noexcept;
+    void ComputeNodeByNode(ULong layer) noexcept;
+    void LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept;
+    void LearnHiddenBiases(ULong hidden, ULong rows) noexcept;
+    void LearnSelfTract(ULong hidden) noexcept;
     void ApplyInputChanges() noexcept;
     // Makes the changes a Downsweep left to the next Upsweep, so that the
     // tracts hold what the learning rule says they hold.
@@ -139,6 +138,30 @@ private:
     // Values held by all weight and weight change blocks, kept up by every
     // change of a tract's shape so that the storage bound costs no walk.
     std::uint64_t tractValues = 0;
+    // One step of a sweep: what it does, and the tract (to, from) or the
+    // layer (to) it does it on.
+    enum class SweepAction : ULong {
+        NetFromBias,          // net inputs: biases plus this tract's terms
+        Net,                  // net inputs: plus this tract's terms
+        LearnNetFromBias,     // as NetFromBias, after the waiting changes
+        LearnNet,             // as Net, after the waiting changes
+        LearnRows,            // the waiting changes alone
+        NodeByNode,           // a layer with a tract to itself
+        Activate,             // activations from the net inputs
+        OutputPassBack,       // output tract from a computing layer
+        HiddenInput,          // hidden tract from an input layer
+        HiddenInputDeferred,  // the same, its changes left to the Upsweep
+        HiddenSelf,           // hidden layer's tract to itself
+        HiddenPassBack,       // hidden tract from a computing layer
+        Stage,                // an input's activations kept for its tracts
+    };
+    struct SweepStep {
+        SweepAction kind;
+        ULong to;
+        ULong from;
+    };
+    std::vector<SweepStep> upsweepSteps;
+    std::vector<SweepStep> downsweepSteps;
     // Tracts from input layers whose last changes wait for the next Upsweep,
     // with the rate and momentum they are made with.
     bool inputChangesPending = false;

@@ -25,11 +25,12 @@ namespace TractKernels {
 #if defined(__SSE2__)
 namespace Detail {
 
-// net[0..2P) += rows 0..2P times a; lane j of acc[p] is row 2p + j.
+// net[0..2P) = start[0..2P) + rows 0..2P times a; lane j of acc[p] is row
+// 2p + j.
 template <int P>
-inline void NetBlock(const double* w, std::size_t cols, const double* a, double* net) noexcept {
+inline void NetBlock(const double* w, std::size_t cols, const double* a, const double* start, double* net) noexcept {
     __m128d acc[P];
-    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(net + 2 * p);
+    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(start + 2 * p);
     std::size_t s = 0;
     for (; s + 2 <= cols; s += 2) {
         const __m128d x = _mm_loadu_pd(a + s);
@@ -55,12 +56,12 @@ inline void NetBlock(const double* w, std::size_t cols, const double* a, double*
 // they were learned from, then, from the changed weights, their net inputs.
 template <int P>
 inline void LearnNetBlock(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
-                          double rate, double momentum, const double* a, double* net) noexcept {
+                          double rate, double momentum, const double* a, const double* start, double* net) noexcept {
     const __m128d vRate = _mm_set1_pd(rate);
     const __m128d vMomentum = _mm_set1_pd(momentum);
     __m128d acc[P];
     __m128d d[2 * P];
-    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(net + 2 * p);
+    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(start + 2 * p);
     for (int j = 0; j < 2 * P; ++j) d[j] = _mm_set1_pd(delta[j]);
     std::size_t s = 0;
     for (; s + 2 <= cols; s += 2) {
@@ -99,24 +100,24 @@ inline void LearnNetBlock(double* w, double* c, std::size_t cols, const double* 
 }  // namespace Detail
 #endif
 
-// net[k] += Σ_s w[k][s] × a[s], for every row k.
-inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a,
+// net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
+inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
                          double* net) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 8 <= rows; k += 8) Detail::NetBlock<4>(w + k * cols, cols, a, net + k);
+    for (; k + 8 <= rows; k += 8) Detail::NetBlock<4>(w + k * cols, cols, a, start + k, net + k);
     if (k + 4 <= rows) {
-        Detail::NetBlock<2>(w + k * cols, cols, a, net + k);
+        Detail::NetBlock<2>(w + k * cols, cols, a, start + k, net + k);
         k += 4;
     }
     if (k + 2 <= rows) {
-        Detail::NetBlock<1>(w + k * cols, cols, a, net + k);
+        Detail::NetBlock<1>(w + k * cols, cols, a, start + k, net + k);
         k += 2;
     }
 #endif
     for (; k < rows; ++k) {
         const double* r = w + k * cols;
-        double sum = net[k];
+        double sum = start[k];
         for (std::size_t s = 0; s < cols; ++s) sum += r[s] * a[s];
         net[k] = sum;
     }
@@ -153,14 +154,16 @@ inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, 
 // tract's learning step and the next feed-forward pass in one walk.
 inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
                                      const double* learned, const double* delta, double rate, double momentum,
-                                     const double* a, double* net) noexcept {
+                                     const double* a, const double* start, double* net) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 4 <= rows; k += 4) {
-        Detail::LearnNetBlock<2>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, net + k);
+        Detail::LearnNetBlock<2>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, start + k,
+                                 net + k);
     }
     if (k + 2 <= rows) {
-        Detail::LearnNetBlock<1>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, net + k);
+        Detail::LearnNetBlock<1>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, start + k,
+                                 net + k);
         k += 2;
     }
 #endif
@@ -168,7 +171,7 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
         double* wr = w + k * cols;
         double* cr = c + k * cols;
         const double d = delta[k];
-        double sum = net[k];
+        double sum = start[k];
         for (std::size_t s = 0; s < cols; ++s) {
             cr[s] = d * learned[s] * rate + momentum * cr[s];
             wr[s] += cr[s];
@@ -179,15 +182,16 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
 }
 
 // The rows learn in ascending order, and sum[s] = Σ_k w[k][s] × delta[k]
-// from the weights before (`before` true) or after their change.
+// from the weights before (`before` true) or after their change. The first
+// row's terms are added to 0.0, as a sum that starts at zero adds them.
 template <bool before>
 inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
                                  const double* delta, double rate, double momentum, double* sum) noexcept {
-    for (std::size_t s = 0; s < cols; ++s) sum[s] = 0.0;
     for (std::size_t k = 0; k < rows; ++k) {
         double* wr = w + k * cols;
         double* cr = c + k * cols;
         const double d = delta[k];
+        const bool first = k == 0;
         std::size_t s = 0;
 #if defined(__SSE2__)
         const __m128d vd = _mm_set1_pd(d);
@@ -200,16 +204,65 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             const __m128d weight = _mm_add_pd(old, change);
             _mm_storeu_pd(cr + s, change);
             _mm_storeu_pd(wr + s, weight);
-            _mm_storeu_pd(sum + s, _mm_add_pd(_mm_loadu_pd(sum + s), _mm_mul_pd(before ? old : weight, vd)));
+            const __m128d partial = first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s);
+            _mm_storeu_pd(sum + s, _mm_add_pd(partial, _mm_mul_pd(before ? old : weight, vd)));
         }
 #endif
         for (; s < cols; ++s) {
-            if (before) sum[s] += wr[s] * d;
+            const double partial = first ? 0.0 : sum[s];
+            const double old = wr[s];
             cr[s] = d * learned[s] * rate + momentum * cr[s];
             wr[s] += cr[s];
-            if (!before) sum[s] += wr[s] * d;
+            sum[s] = partial + (before ? old : wr[s]) * d;
         }
     }
+}
+
+// Bias changes with momentum: change[k] = delta[k] × rate + momentum ×
+// change[k]; bias[k] += change[k].
+inline void LearnBiases(double* bias, double* change, const double* delta, std::size_t n, double rate,
+                        double momentum) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d ch = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(delta + k), vRate),
+                                      _mm_mul_pd(vMomentum, _mm_loadu_pd(change + k)));
+        _mm_storeu_pd(change + k, ch);
+        _mm_storeu_pd(bias + k, _mm_add_pd(_mm_loadu_pd(bias + k), ch));
+    }
+#endif
+    for (; k < n; ++k) {
+        change[k] = delta[k] * rate + momentum * change[k];
+        bias[k] += change[k];
+    }
+}
+
+// Error terms from the sums passed back: sum[s] = ((1 - a[s]) × a[s] +
+// addend) × sum[s], the slope of the logistic function times the sum.
+inline void ScaleBySlopes(double* sum, const double* a, std::size_t n, double addend) noexcept {
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d vAddend = _mm_set1_pd(addend);
+    for (; s + 2 <= n; s += 2) {
+        const __m128d x = _mm_loadu_pd(a + s);
+        const __m128d slope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend);
+        _mm_storeu_pd(sum + s, _mm_mul_pd(slope, _mm_loadu_pd(sum + s)));
+    }
+#endif
+    for (; s < n; ++s) sum[s] = ((1.0 - a[s]) * a[s] + addend) * sum[s];
+}
+
+// to[0..n) = from[0..n), without a library call for the few values of a
+// small layer.
+inline void CopyValues(double* to, const double* from, std::size_t n) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_loadu_pd(from + k));
+#endif
+    for (; k < n; ++k) to[k] = from[k];
 }
 
 }  // namespace TractKernels
