@@ -17,8 +17,8 @@
 
 namespace Norvel {
 
-bool RetrovaneParadigm::PrepareLayerOrder() {
-    if (layerOrderValid) return true;
+// PrepareLayerOrder, once the order is not valid.
+bool RetrovaneParadigm::OrderLayers() {
     const ULong S = Slots();
     if (S == 0) return false;
 

@@ -115,8 +115,10 @@ inline void LogisticInPlace(double* v, std::size_t n) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 2 <= n; k += 2) _mm_storeu_pd(v + k, LogisticPair(_mm_loadu_pd(v + k)));
-#endif
+    if (k < n) _mm_store_sd(v + k, LogisticPair(_mm_load1_pd(v + k)));
+#else
     for (; k < n; ++k) v[k] = Logistic(v[k]);
+#endif
 }
 
 }  // namespace Norvel

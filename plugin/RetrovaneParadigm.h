@@ -103,7 +103,8 @@ private:
     static ULong FromSlot(const IDX& tract) noexcept { return tract.GetFromLayerIndex().GetIndex(); }
 
     // Propagation and learning.
-    bool PrepareLayerOrder();
+    bool PrepareLayerOrder() { return layerOrderValid || OrderLayers(); }
+    bool OrderLayers();
     void AssignDepths(ULong layer, Long depth);
     void FillLayerOrder();
     void Upsweep();
