@@ -12,7 +12,7 @@ namespace Norvel {
 
 // A multi-layer network of logistic units joined by full weight matrices
 // (tracts), trained one pattern at a time by back-propagation with momentum.
-class RetrovaneParadigm : public Paradigm {
+class RetrovaneParadigm final : public Paradigm {
 public:
     // General object list: methods 0 to 10, then parameters 11 to 15.
     enum GeneralEntry : ULong {
@@ -91,7 +91,8 @@ private:
     std::uint64_t NodeTotal() const noexcept;
     std::uint64_t CountTractValues() const noexcept;
 
-    ULong Slots() const noexcept { return static_cast<ULong>(layers.size()); }
+    // layerOrder has one entry per slot, and its size costs no division.
+    ULong Slots() const noexcept { return static_cast<ULong>(layerOrder.size()); }
     ULong Nodes(ULong layer) const noexcept { return static_cast<ULong>(layers[layer].activations.size()); }
     // Both slots below Slots().
     bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
