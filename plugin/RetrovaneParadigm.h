@@ -97,6 +97,31 @@ private:
     // Both slots below Slots().
     bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
 
+    // The layer of an existing node, or null; the weight of an existing
+    // connection, or null. They hold ExistsObject's conditions for the two,
+    // so that the parameter operations check an object once.
+    NetLayer* LayerOfNode(const IDX& node) noexcept {
+        const IDX& layer = node.GetParentIndex();
+        if (layer.GetType() != kTypeLayer || layer.GetIndex() >= Slots()) return nullptr;
+        NetLayer& l = layers[layer.GetIndex()];
+        return node.GetIndex() < l.activations.size() ? &l : nullptr;
+    }
+    double* WeightOf(const IDX& connection) noexcept {
+        const IDX& tract = connection.GetParentIndex();
+        if (tract.GetType() != kTypeTract) return nullptr;
+        const IDX& to = tract.GetToLayerIndex();
+        const IDX& from = tract.GetFromLayerIndex();
+        if (to.GetType() != kTypeLayer || from.GetType() != kTypeLayer) return nullptr;
+        const ULong S = Slots();
+        const ULong t = to.GetIndex();
+        const ULong f = from.GetIndex();
+        if (t >= S || f >= S || !HasTract(t, f)) return nullptr;
+        if (connection.GetToNodeIndex() >= Nodes(t) || connection.GetFromNodeIndex() >= Nodes(f)) return nullptr;
+        return layers[t].weights[f].Row(connection.GetToNodeIndex()) + connection.GetFromNodeIndex();
+    }
+
+    ParInfo* ResultDescriptor();
+
     IDX FirstObject(ULong type, IDX& parent);
     void StepObject(IDX& index);
     // Enumeration helpers: the slots a connection's parent tract names.
