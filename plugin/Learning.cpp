@@ -243,7 +243,7 @@ void RetrovaneParadigm::Upsweep() {
                     TractKernels::LearnRowsAndAddNetInputs(w.Row(0), layer.weightChanges[step.from].Row(0), w.Rows(),
                                                            w.Cols(), source.deltas.data(), layer.deltas.data(),
                                                            pendingRate, pendingMomentum, source.activations.data(),
-                                                           start, act);
+                                                           start, act, walkDownwards);
                 } else {
                     TractKernels::AddNetInputs(w.Row(0), w.Rows(), w.Cols(), source.activations.data(), start, act);
                 }
@@ -263,6 +263,7 @@ void RetrovaneParadigm::Upsweep() {
         }
     }
     inputChangesPending = false;
+    walkDownwards = !walkDownwards;
 }
 
 // A tract from the layer to itself reads activations as they are stored:

@@ -194,6 +194,8 @@ private:
     bool inputChangesPending = false;
     double pendingRate = 0.0;
     double pendingMomentum = 0.0;
+    // The direction of the next Upsweep's walk over those tracts' rows.
+    bool walkDownwards = false;
 };
 
 }  // namespace Norvel

@@ -151,16 +151,27 @@ inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, 
 }
 
 // LearnRows, each row's net input then added from its changed weights: the
-// tract's learning step and the next feed-forward pass in one walk.
+// tract's learning step and the next feed-forward pass in one walk. No row
+// depends on another, so the walk may go up or down the matrix (`downwards`):
+// alternating, each walk starts where the last one ended, on the rows that
+// are still in cache.
 inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
                                      const double* learned, const double* delta, double rate, double momentum,
-                                     const double* a, const double* start, double* net) noexcept {
+                                     const double* a, const double* start, double* net,
+                                     bool downwards = false) noexcept {
+    // Rows [0, blocks) go four at a time, the rest one by one (or two).
+    std::size_t blocks = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 4 <= rows; k += 4) {
-        Detail::LearnNetBlock<2>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, start + k,
-                                 net + k);
+    blocks = rows - rows % 4;
+    auto block = [&](std::size_t b) {
+        Detail::LearnNetBlock<2>(w + b * cols, c + b * cols, cols, learned, delta + b, rate, momentum, a, start + b,
+                                 net + b);
+    };
+    if (!downwards) {
+        for (std::size_t b = 0; b < blocks; b += 4) block(b);
     }
+    k = blocks;
     if (k + 2 <= rows) {
         Detail::LearnNetBlock<1>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, start + k,
                                  net + k);
@@ -179,6 +190,11 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
         }
         net[k] = sum;
     }
+#if defined(__SSE2__)
+    if (downwards) {
+        for (std::size_t b = blocks; b > 0; b -= 4) block(b - 4);
+    }
+#endif
 }
 
 // The rows learn in ascending order, and sum[s] = Σ_k w[k][s] × delta[k]
