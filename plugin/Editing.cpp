@@ -441,11 +441,9 @@ void RetrovaneParadigm::DrawWeights(ULong t, ULong f) noexcept {
     Matrix& weights = layers[t].weights[f];
     Matrix& changes = layers[t].weightChanges[f];
     for (ULong r = 0; r < weights.Rows(); ++r) {
-        double* w = weights.Row(r);
-        double* c = changes.Row(r);
         for (ULong s = 0; s < weights.Cols(); ++s) {
-            w[s] = RandomValue();
-            c[s] = 0.0;
+            weights.At(r, s) = RandomValue();
+            changes.At(r, s) = 0.0;
         }
     }
 }

@@ -209,7 +209,7 @@ void RetrovaneParadigm::PlanSweeps() {
 void RetrovaneParadigm::LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept {
     NetLayer& layer = layers[to];
     Matrix& w = layer.weights[from];
-    TractKernels::LearnRows(w.Row(0), layer.weightChanges[from].Row(0), w.Rows(), w.Cols(),
+    TractKernels::LearnRows(w.Pairs(), layer.weightChanges[from].Pairs(), w.Rows(), w.Cols(),
                             layers[from].deltas.data(), layer.deltas.data(), rate, momentum);
 }
 
@@ -240,12 +240,12 @@ void RetrovaneParadigm::Upsweep() {
                     // The tract is gone: the net inputs still start at the biases.
                     TractKernels::CopyValues(act, start, layer.activations.size());
                 } else if (learn && (step.kind == SweepAction::LearnNetFromBias || step.kind == SweepAction::LearnNet)) {
-                    TractKernels::LearnRowsAndAddNetInputs(w.Row(0), layer.weightChanges[step.from].Row(0), w.Rows(),
+                    TractKernels::LearnRowsAndAddNetInputs(w.Pairs(), layer.weightChanges[step.from].Pairs(), w.Rows(),
                                                            w.Cols(), source.deltas.data(), layer.deltas.data(),
                                                            pendingRate, pendingMomentum, source.activations.data(),
                                                            start, act, walkDownwards);
                 } else {
-                    TractKernels::AddNetInputs(w.Row(0), w.Rows(), w.Cols(), source.activations.data(), start, act);
+                    TractKernels::AddNetInputs(w.Pairs(), w.Rows(), w.Cols(), source.activations.data(), start, act);
                 }
                 break;
             }
@@ -277,9 +277,8 @@ void RetrovaneParadigm::ComputeNodeByNode(ULong L) noexcept {
         for (ULong f = 0; f < S; ++f) {
             if (!HasTract(L, f)) continue;
             const Matrix& m = layer.weights[f];
-            const double* w = m.Row(static_cast<ULong>(k));
             const double* a = layers[f].activations.data();
-            for (ULong s = 0; s < m.Cols(); ++s) net += w[s] * a[s];
+            for (ULong s = 0; s < m.Cols(); ++s) net += m.At(static_cast<ULong>(k), s) * a[s];
         }
         layer.activations[k] = Logistic(net);
     }
@@ -306,17 +305,17 @@ void RetrovaneParadigm::Downsweep() {
         NetLayer& layer = layers[step.to];
         NetLayer& source = layers[step.from];
         Matrix& w = layer.weights[step.from];
-        double* c = layer.weightChanges[step.from].Row(0);
+        double* c = layer.weightChanges[step.from].Pairs();
         const double* a = source.activations.data();
         switch (step.kind) {
             case SweepAction::OutputPassBack:
                 // Error terms passed back from the weights before their change.
-                TractKernels::LearnRowsPassingBack<true>(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta,
+                TractKernels::LearnRowsPassingBack<true>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta,
                                                          alpha, source.deltas.data());
                 if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
                 break;
             case SweepAction::HiddenInput:
-                TractKernels::LearnRows(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta, alpha);
+                TractKernels::LearnRows(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta, alpha);
                 LearnHiddenBiases(step.to, w.Rows());
                 break;
             case SweepAction::HiddenInputDeferred:
@@ -327,7 +326,7 @@ void RetrovaneParadigm::Downsweep() {
                 break;
             case SweepAction::HiddenPassBack:
                 // From the weights just changed.
-                TractKernels::LearnRowsPassingBack<false>(w.Row(0), c, w.Rows(), w.Cols(), a, layer.deltas.data(),
+                TractKernels::LearnRowsPassingBack<false>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(),
                                                           eta, alpha, source.deltas.data());
                 LearnHiddenBiases(step.to, w.Rows());
                 if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
@@ -363,11 +362,11 @@ void RetrovaneParadigm::LearnSelfTract(ULong H) noexcept {
     const ULong cols = weights.Cols();
     const double* a = layer.activations.data();
     double* delta = layer.deltas.data();
-    TractKernels::LearnRows(weights.Row(0), layer.weightChanges[H].Row(0), rows, cols, a, delta, eta, alpha);
+    TractKernels::LearnRows(weights.Pairs(), layer.weightChanges[H].Pairs(), rows, cols, a, delta, eta, alpha);
     LearnHiddenBiases(H, rows);
     for (ULong s = 0; s < cols; ++s) {
         double sum = 0.0;
-        for (ULong k = 0; k < rows; ++k) sum += weights.Row(k)[s] * delta[k];
+        for (ULong k = 0; k < rows; ++k) sum += weights.At(k, s) * delta[k];
         delta[s] = Slope(a[s]) * sum;
     }
 }

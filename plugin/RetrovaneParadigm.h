@@ -117,7 +117,7 @@ private:
         const ULong f = from.GetIndex();
         if (t >= S || f >= S || !HasTract(t, f)) return nullptr;
         if (connection.GetToNodeIndex() >= Nodes(t) || connection.GetFromNodeIndex() >= Nodes(f)) return nullptr;
-        return layers[t].weights[f].Row(connection.GetToNodeIndex()) + connection.GetFromNodeIndex();
+        return &layers[t].weights[f].At(connection.GetToNodeIndex(), connection.GetFromNodeIndex());
     }
 
     ParInfo* ResultDescriptor();

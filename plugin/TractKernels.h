@@ -8,146 +8,163 @@
 #endif
 
 // The loops of the learning step over one tract: a matrix of `rows` rows of
-// `cols` values each, stored row after row.
+// `cols` values each, stored as Matrix stores it, rows in interleaved pairs
+// (value (2p + j, s) at w[2p·cols + 2s + j]).
 //
 // Every value is computed as the learning rule writes it, one rounding per
 // operation and in its order: each net input and each sum passed back adds
 // its terms one at a time in ascending order. Only the order of the loops
-// differs: the vector forms work on two columns of one row (the updates, in
-// which no value depends on another), or on two rows at once, each lane one
-// row (the net inputs, so that each lane still adds in column order).
-// Products and sums are commutative in IEEE arithmetic, so a*b and b*a, a+b
-// and b+a are the same value.
+// differs: a vector holds the same column of a pair of rows, one row per
+// lane, so that each lane adds its own row's terms in column order, and the
+// updates, in which no value depends on another, go two at a time. Products
+// and sums are commutative in IEEE arithmetic, so a*b and b*a, a+b and b+a
+// are the same value.
 
 namespace Norvel {
 namespace TractKernels {
 
-#if defined(__SSE2__)
 namespace Detail {
 
-// net[0..2P) = start[0..2P) + rows 0..2P times a; lane j of acc[p] is row
-// 2p + j.
-template <int P>
-inline void NetBlock(const double* w, std::size_t cols, const double* a, const double* start, double* net) noexcept {
-    __m128d acc[P];
-    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(start + 2 * p);
-    std::size_t s = 0;
-    for (; s + 2 <= cols; s += 2) {
-        const __m128d x = _mm_loadu_pd(a + s);
-        for (int p = 0; p < P; ++p) {
-            const double* r = w + static_cast<std::size_t>(2 * p) * cols + s;
-            const __m128d even = _mm_mul_pd(_mm_loadu_pd(r), x);
-            const __m128d odd = _mm_mul_pd(_mm_loadu_pd(r + cols), x);
-            acc[p] = _mm_add_pd(acc[p], _mm_unpacklo_pd(even, odd));  // column s
-            acc[p] = _mm_add_pd(acc[p], _mm_unpackhi_pd(even, odd));  // column s + 1
-        }
-    }
-    if (s < cols) {
-        const __m128d x = _mm_set1_pd(a[s]);
-        for (int p = 0; p < P; ++p) {
-            const double* r = w + static_cast<std::size_t>(2 * p) * cols + s;
-            acc[p] = _mm_add_pd(acc[p], _mm_mul_pd(_mm_set_pd(r[cols], r[0]), x));
-        }
-    }
-    for (int p = 0; p < P; ++p) _mm_storeu_pd(net + 2 * p, acc[p]);
+// Where value (r, s) lies.
+inline std::size_t At(std::size_t r, std::size_t s, std::size_t cols) noexcept {
+    return (r >> 1) * 2 * cols + 2 * s + (r & 1);
 }
 
-// The weight changes of rows 0..2P from the error terms and the activations
-// they were learned from, then, from the changed weights, their net inputs.
-template <int P>
-inline void LearnNetBlock(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
-                          double rate, double momentum, const double* a, const double* start, double* net) noexcept {
+// Row r on its own, value by value.
+inline double RowNet(const double* w, std::size_t r, std::size_t cols, const double* a, double start) noexcept {
+    const double* row = w + At(r, 0, cols);
+    double sum = start;
+    for (std::size_t s = 0; s < cols; ++s) sum += row[2 * s] * a[s];
+    return sum;
+}
+
+inline void LearnRow(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
+                     double rate, double momentum) noexcept {
+    double* wr = w + At(r, 0, cols);
+    double* cr = c + At(r, 0, cols);
+    for (std::size_t s = 0; s < cols; ++s) {
+        cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+        wr[2 * s] += cr[2 * s];
+    }
+}
+
+inline double LearnRowNet(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
+                          double rate, double momentum, const double* a, double start) noexcept {
+    double* wr = w + At(r, 0, cols);
+    double* cr = c + At(r, 0, cols);
+    double sum = start;
+    for (std::size_t s = 0; s < cols; ++s) {
+        cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+        wr[2 * s] += cr[2 * s];
+        sum += wr[2 * s] * a[s];
+    }
+    return sum;
+}
+
+#if defined(__SSE2__)
+// Q pairs of rows from pair 0 of w: net[0..2Q) = start[0..2Q) + their terms.
+template <int Q>
+inline void NetPairs(const double* w, std::size_t cols, const double* a, const double* start, double* net) noexcept {
+    const std::size_t stride = 2 * cols;
+    __m128d acc[Q];
+    for (int q = 0; q < Q; ++q) acc[q] = _mm_loadu_pd(start + 2 * q);
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d x = _mm_set1_pd(a[s]);
+        for (int q = 0; q < Q; ++q) acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(_mm_loadu_pd(w + q * stride + 2 * s), x));
+    }
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+}
+
+// Q pairs of rows learn: c = d × learned × rate + momentum × c; w += c.
+template <int Q>
+inline void LearnPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
+                       double rate, double momentum) noexcept {
+    const std::size_t stride = 2 * cols;
     const __m128d vRate = _mm_set1_pd(rate);
     const __m128d vMomentum = _mm_set1_pd(momentum);
-    __m128d acc[P];
-    __m128d d[2 * P];
-    for (int p = 0; p < P; ++p) acc[p] = _mm_loadu_pd(start + 2 * p);
-    for (int j = 0; j < 2 * P; ++j) d[j] = _mm_set1_pd(delta[j]);
-    std::size_t s = 0;
-    for (; s + 2 <= cols; s += 2) {
-        const __m128d x = _mm_loadu_pd(a + s);
-        const __m128d o = _mm_loadu_pd(learned + s);
-        __m128d product[2 * P];
-        for (int j = 0; j < 2 * P; ++j) {
-            double* wr = w + static_cast<std::size_t>(j) * cols + s;
-            double* cr = c + static_cast<std::size_t>(j) * cols + s;
+    __m128d d[Q];
+    for (int q = 0; q < Q; ++q) d[q] = _mm_loadu_pd(delta + 2 * q);
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d o = _mm_set1_pd(learned[s]);
+        for (int q = 0; q < Q; ++q) {
+            double* wp = w + q * stride + 2 * s;
+            double* cp = c + q * stride + 2 * s;
             const __m128d change =
-                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[j], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cr)));
-            _mm_storeu_pd(cr, change);
-            const __m128d weight = _mm_add_pd(_mm_loadu_pd(wr), change);
-            _mm_storeu_pd(wr, weight);
-            product[j] = _mm_mul_pd(weight, x);
-        }
-        for (int p = 0; p < P; ++p) {
-            acc[p] = _mm_add_pd(acc[p], _mm_unpacklo_pd(product[2 * p], product[2 * p + 1]));
-            acc[p] = _mm_add_pd(acc[p], _mm_unpackhi_pd(product[2 * p], product[2 * p + 1]));
+                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
+            _mm_storeu_pd(cp, change);
+            _mm_storeu_pd(wp, _mm_add_pd(_mm_loadu_pd(wp), change));
         }
     }
-    if (s < cols) {
-        double product[2 * P];
-        for (int j = 0; j < 2 * P; ++j) {
-            double& wr = w[static_cast<std::size_t>(j) * cols + s];
-            double& cr = c[static_cast<std::size_t>(j) * cols + s];
-            cr = delta[j] * learned[s] * rate + momentum * cr;
-            wr += cr;
-            product[j] = wr * a[s];
-        }
-        for (int p = 0; p < P; ++p) acc[p] = _mm_add_pd(acc[p], _mm_set_pd(product[2 * p + 1], product[2 * p]));
-    }
-    for (int p = 0; p < P; ++p) _mm_storeu_pd(net + 2 * p, acc[p]);
 }
 
-}  // namespace Detail
+// LearnPairs, then the net inputs from the changed weights.
+template <int Q>
+inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
+                          double rate, double momentum, const double* a, const double* start, double* net) noexcept {
+    const std::size_t stride = 2 * cols;
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    __m128d d[Q];
+    __m128d acc[Q];
+    for (int q = 0; q < Q; ++q) {
+        d[q] = _mm_loadu_pd(delta + 2 * q);
+        acc[q] = _mm_loadu_pd(start + 2 * q);
+    }
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d o = _mm_set1_pd(learned[s]);
+        const __m128d x = _mm_set1_pd(a[s]);
+        for (int q = 0; q < Q; ++q) {
+            double* wp = w + q * stride + 2 * s;
+            double* cp = c + q * stride + 2 * s;
+            const __m128d change =
+                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
+            _mm_storeu_pd(cp, change);
+            const __m128d weight = _mm_add_pd(_mm_loadu_pd(wp), change);
+            _mm_storeu_pd(wp, weight);
+            acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(weight, x));
+        }
+    }
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+}
 #endif
+
+}  // namespace Detail
 
 // net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
 inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
                          double* net) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 8 <= rows; k += 8) Detail::NetBlock<4>(w + k * cols, cols, a, start + k, net + k);
+    const std::size_t stride = 2 * cols;
+    for (; k + 8 <= rows; k += 8) Detail::NetPairs<4>(w + k / 2 * stride, cols, a, start + k, net + k);
     if (k + 4 <= rows) {
-        Detail::NetBlock<2>(w + k * cols, cols, a, start + k, net + k);
+        Detail::NetPairs<2>(w + k / 2 * stride, cols, a, start + k, net + k);
         k += 4;
     }
     if (k + 2 <= rows) {
-        Detail::NetBlock<1>(w + k * cols, cols, a, start + k, net + k);
+        Detail::NetPairs<1>(w + k / 2 * stride, cols, a, start + k, net + k);
         k += 2;
     }
 #endif
-    for (; k < rows; ++k) {
-        const double* r = w + k * cols;
-        double sum = start[k];
-        for (std::size_t s = 0; s < cols; ++s) sum += r[s] * a[s];
-        net[k] = sum;
-    }
+    for (; k < rows; ++k) net[k] = Detail::RowNet(w, k, cols, a, start[k]);
 }
 
-// One row learns: c[s] = d × learned[s] × rate + momentum × c[s]; w[s] += c[s].
-inline void LearnRow(double* w, double* c, std::size_t cols, const double* learned, double d, double rate,
-                     double momentum) noexcept {
-    std::size_t s = 0;
-#if defined(__SSE2__)
-    const __m128d vd = _mm_set1_pd(d);
-    const __m128d vRate = _mm_set1_pd(rate);
-    const __m128d vMomentum = _mm_set1_pd(momentum);
-    for (; s + 2 <= cols; s += 2) {
-        const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(vd, _mm_loadu_pd(learned + s)), vRate),
-                                          _mm_mul_pd(vMomentum, _mm_loadu_pd(c + s)));
-        _mm_storeu_pd(c + s, change);
-        _mm_storeu_pd(w + s, _mm_add_pd(_mm_loadu_pd(w + s), change));
-    }
-#endif
-    for (; s < cols; ++s) {
-        c[s] = d * learned[s] * rate + momentum * c[s];
-        w[s] += c[s];
-    }
-}
-
-// Every row k learns with the error term delta[k].
+// Every row k learns with the error term delta[k], from the activations
+// `learned`: c[k][s] = delta[k] × learned[s] × rate + momentum × c[k][s];
+// w[k][s] += c[k][s].
 inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
                       const double* delta, double rate, double momentum) noexcept {
-    for (std::size_t k = 0; k < rows; ++k) LearnRow(w + k * cols, c + k * cols, cols, learned, delta[k], rate, momentum);
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    for (; k + 8 <= rows; k += 8) {
+        Detail::LearnPairs<4>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum);
+    }
+    for (; k + 2 <= rows; k += 2) {
+        Detail::LearnPairs<1>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum);
+    }
+#endif
+    for (; k < rows; ++k) Detail::LearnRow(w, c, k, cols, learned, delta[k], rate, momentum);
 }
 
 // LearnRows, each row's net input then added from its changed weights: the
@@ -159,40 +176,28 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
                                      const double* learned, const double* delta, double rate, double momentum,
                                      const double* a, const double* start, double* net,
                                      bool downwards = false) noexcept {
-    // Rows [0, blocks) go four at a time, the rest one by one (or two).
+    // Rows [0, blocks) go eight at a time, the rest in pairs and alone.
     std::size_t blocks = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    blocks = rows - rows % 4;
+    const std::size_t stride = 2 * cols;
+    blocks = rows - rows % 8;
     auto block = [&](std::size_t b) {
-        Detail::LearnNetBlock<2>(w + b * cols, c + b * cols, cols, learned, delta + b, rate, momentum, a, start + b,
-                                 net + b);
+        Detail::LearnNetPairs<4>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum, a,
+                                 start + b, net + b);
     };
     if (!downwards) {
-        for (std::size_t b = 0; b < blocks; b += 4) block(b);
+        for (std::size_t b = 0; b < blocks; b += 8) block(b);
     }
-    k = blocks;
-    if (k + 2 <= rows) {
-        Detail::LearnNetBlock<1>(w + k * cols, c + k * cols, cols, learned, delta + k, rate, momentum, a, start + k,
-                                 net + k);
-        k += 2;
+    for (k = blocks; k + 2 <= rows; k += 2) {
+        Detail::LearnNetPairs<1>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum, a,
+                                 start + k, net + k);
     }
 #endif
-    for (; k < rows; ++k) {
-        double* wr = w + k * cols;
-        double* cr = c + k * cols;
-        const double d = delta[k];
-        double sum = start[k];
-        for (std::size_t s = 0; s < cols; ++s) {
-            cr[s] = d * learned[s] * rate + momentum * cr[s];
-            wr[s] += cr[s];
-            sum += wr[s] * a[s];
-        }
-        net[k] = sum;
-    }
+    for (; k < rows; ++k) net[k] = Detail::LearnRowNet(w, c, k, cols, learned, delta[k], rate, momentum, a, start[k]);
 #if defined(__SSE2__)
     if (downwards) {
-        for (std::size_t b = blocks; b > 0; b -= 4) block(b - 4);
+        for (std::size_t b = blocks; b > 0; b -= 8) block(b - 8);
     }
 #endif
 }
@@ -203,33 +208,53 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
 template <bool before>
 inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
                                  const double* delta, double rate, double momentum, double* sum) noexcept {
-    for (std::size_t k = 0; k < rows; ++k) {
-        double* wr = w + k * cols;
-        double* cr = c + k * cols;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    for (; k + 2 <= rows; k += 2) {
+        double* wp = w + k / 2 * stride;
+        double* cp = c + k / 2 * stride;
+        const __m128d d = _mm_loadu_pd(delta + k);
+        const bool first = k == 0;
+        // The pair's two rows at one column: its terms of the sum, rows k and k + 1.
+        auto column = [&](std::size_t s) {
+            const __m128d old = _mm_loadu_pd(wp + 2 * s);
+            const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d, _mm_set1_pd(learned[s])), vRate),
+                                              _mm_mul_pd(vMomentum, _mm_loadu_pd(cp + 2 * s)));
+            const __m128d weight = _mm_add_pd(old, change);
+            _mm_storeu_pd(cp + 2 * s, change);
+            _mm_storeu_pd(wp + 2 * s, weight);
+            return _mm_mul_pd(before ? old : weight, d);
+        };
+        std::size_t s = 0;
+        for (; s + 2 <= cols; s += 2) {
+            const __m128d t0 = column(s);
+            const __m128d t1 = column(s + 1);
+            __m128d partial = first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s);
+            partial = _mm_add_pd(partial, _mm_unpacklo_pd(t0, t1));  // row k at s and s + 1
+            partial = _mm_add_pd(partial, _mm_unpackhi_pd(t0, t1));  // row k + 1
+            _mm_storeu_pd(sum + s, partial);
+        }
+        if (s < cols) {
+            double t[2];
+            _mm_storeu_pd(t, column(s));
+            sum[s] = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
+        }
+    }
+#endif
+    for (; k < rows; ++k) {
+        double* wr = w + Detail::At(k, 0, cols);
+        double* cr = c + Detail::At(k, 0, cols);
         const double d = delta[k];
         const bool first = k == 0;
-        std::size_t s = 0;
-#if defined(__SSE2__)
-        const __m128d vd = _mm_set1_pd(d);
-        const __m128d vRate = _mm_set1_pd(rate);
-        const __m128d vMomentum = _mm_set1_pd(momentum);
-        for (; s + 2 <= cols; s += 2) {
-            const __m128d old = _mm_loadu_pd(wr + s);
-            const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(vd, _mm_loadu_pd(learned + s)), vRate),
-                                              _mm_mul_pd(vMomentum, _mm_loadu_pd(cr + s)));
-            const __m128d weight = _mm_add_pd(old, change);
-            _mm_storeu_pd(cr + s, change);
-            _mm_storeu_pd(wr + s, weight);
-            const __m128d partial = first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s);
-            _mm_storeu_pd(sum + s, _mm_add_pd(partial, _mm_mul_pd(before ? old : weight, vd)));
-        }
-#endif
-        for (; s < cols; ++s) {
+        for (std::size_t s = 0; s < cols; ++s) {
             const double partial = first ? 0.0 : sum[s];
-            const double old = wr[s];
-            cr[s] = d * learned[s] * rate + momentum * cr[s];
-            wr[s] += cr[s];
-            sum[s] = partial + (before ? old : wr[s]) * d;
+            const double old = wr[2 * s];
+            cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+            wr[2 * s] += cr[2 * s];
+            sum[s] = partial + (before ? old : wr[2 * s]) * d;
         }
     }
 }

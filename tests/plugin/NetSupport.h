@@ -121,7 +121,10 @@ private:
 
 inline std::vector<std::vector<double>> RowsOf(const Norvel::Matrix& m) {
     std::vector<std::vector<double>> rows;
-    for (ULong r = 0; r < m.Rows(); ++r) rows.emplace_back(m.Row(r), m.Row(r) + m.Cols());
+    for (ULong r = 0; r < m.Rows(); ++r) {
+        rows.emplace_back();
+        for (ULong s = 0; s < m.Cols(); ++s) rows.back().push_back(m.At(r, s));
+    }
     return rows;
 }
 
