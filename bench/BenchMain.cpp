@@ -1,5 +1,6 @@
 // Runs the benchmarks and prints one table: time per learning step or per
 // weight, and the ratio of FANN's time to ours (above 1: we are faster).
+// With repetitions, the table shows each benchmark's median.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +15,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
             double ns = run.GetAdjustedRealTime();
             switch (run.time_unit) {
                 case benchmark::kMillisecond: ns *= 1e6; break;
@@ -24,8 +28,9 @@ public:
             }
             auto w = run.counters.find("weights");
             if (w != run.counters.end() && w->second.value > 0) ns /= w->second.value;
-            times[run.benchmark_name()] = ns;
-            order.push_back(run.benchmark_name());
+            const std::string name = run.run_name.str();
+            if (times.find(name) == times.end()) order.push_back(name);
+            times[name] = ns;
         }
     }
 

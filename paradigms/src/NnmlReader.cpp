@@ -7,6 +7,10 @@
 #include <memory>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 #include "NnmlText.h"
 #include "norvel/Paradigm.h"
@@ -108,8 +112,7 @@ public:
     Token ReadToken(std::string& text, std::size_t room, char& stop) {
         for (;;) {
             // Within the buffer's area, a whole run at once.
-            const char* p = next_;
-            while (p != end_ && !IsStop(*p)) ++p;
+            const char* p = FindStop(next_, end_);
             const auto run = static_cast<std::size_t>(p - next_);
             if (run > room) {
                 text.append(next_, room);
@@ -147,6 +150,25 @@ private:
     using Traits = std::istream::traits_type;
 
     static bool IsStop(char c) noexcept { return c == ' ' || c == '\r' || c == '\n' || c == '<'; }
+
+    // The first stop character in [p, end), or end; sixteen at a time.
+    static const char* FindStop(const char* p, const char* end) noexcept {
+#if defined(__SSE2__) && defined(__GNUC__)
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i open = _mm_set1_epi8('<');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, open)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p != end && !IsStop(*p)) ++p;
+        return p;
+    }
 
     // The buffer's next character, refilling its area when that is used up.
     bool Refill(char& c) {
@@ -415,19 +437,24 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
                 listEnded = true;
                 break;
             }
-            cell.clear();
-            cell.push_back(c);
+            // The key, or a value read straight into its column's record;
+            // the record is applied only once its row is complete.
+            std::string& text = cells == 0 ? cell : tag.pars[cells - 1]->value;
+            if (cells > 0) valueBytes -= text.capacity();
+            text.clear();
+            text.push_back(c);
             // The cell ends at a space, a line end or a '<'; past the row's
             // text limit it fails the stream.
             const std::size_t room = rowBytes + 1 >= kNnmlMaxTextLength ? 0 : kNnmlMaxTextLength - rowBytes - 1;
-            const Chars::Token token = chars.ReadToken(cell, room, c);
+            const Chars::Token token = chars.ReadToken(text, room, c);
+            if (cells > 0) valueBytes += text.capacity();
             if (token == Chars::kFailed) return false;
             if (token == Chars::kTooLong) {
                 in.setstate(std::ios_base::failbit);
                 return false;
             }
             const bool endedAtTag = c == '<';
-            rowBytes += cell.size();
+            rowBytes += text.size();
             if (cells == 0) {
                 const ULong key = static_cast<ULong>(LeadingLong(cell));
                 if (nodes) {
@@ -435,11 +462,6 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
                 } else {
                     tag.index.SetFromNodeIndex(key);
                 }
-            } else {
-                std::string& value = tag.pars[cells - 1]->value;
-                valueBytes -= value.capacity();
-                value.assign(cell);
-                valueBytes += value.capacity();
             }
             ++cells;
             // A '<' right after a cell ends the list as one after a space
