@@ -3,7 +3,11 @@
 // With repetitions, the table shows each benchmark's median.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +40,13 @@ public:
 
     void PrintTable() const {
         std::printf("\n%-28s %14s %14s %8s\n", "benchmark", "retrovane (ns)", "fann (ns)", "ratio");
-        for (const std::string& name : order) {
+        // Repetitions in random order report in random order: the table
+        // keeps the order of registration.
+        std::vector<std::string> names = order;
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return Rank(a) < Rank(b);
+        });
+        for (const std::string& name : names) {
             // "kind/retrovane/variant" pairs with "kind/fann/variant", or "kind/fann".
             const auto slash = name.find("/retrovane");
             if (slash == std::string::npos) continue;
@@ -57,6 +67,20 @@ public:
     }
 
 private:
+    // Learning steps by size, then saves and loads at the default precision
+    // and at 17 digits.
+    static std::pair<int, long> Rank(const std::string& name) {
+        static const char* const kinds[] = {"step/", "save/", "load/"};
+        int kind = 3;
+        for (int k = 0; k < 3; ++k) {
+            if (name.compare(0, std::strlen(kinds[k]), kinds[k]) == 0) kind = k;
+        }
+        const std::size_t last = name.rfind('/');
+        const std::string variant = last == std::string::npos ? name : name.substr(last + 1);
+        const long size = variant == "default" ? 0 : std::strtol(variant.c_str(), nullptr, 10);
+        return {kind, size};
+    }
+
     std::map<std::string, double> times;
     std::vector<std::string> order;
 };
