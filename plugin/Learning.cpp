@@ -166,7 +166,9 @@ void RetrovaneParadigm::PlanSweeps() {
         const bool deferred = DefersInputTracts(to, p);
         if (HasTract(to, to)) {
             for (ULong f = 0; f < S; ++f) {
-                if (deferred && HasTract(to, f) && layers[f].role == Input) upsweepSteps.push_back({SweepAction::LearnRows, to, f});
+                if (deferred && HasTract(to, f) && layers[f].role == Input) {
+                    upsweepSteps.push_back({SweepAction::LearnRows, to, f});
+                }
             }
             upsweepSteps.push_back({SweepAction::NodeByNode, to, to});
             continue;
@@ -175,7 +177,9 @@ void RetrovaneParadigm::PlanSweeps() {
         for (ULong f = 0; f < S; ++f) {
             if (!HasTract(to, f)) continue;
             const bool learn = deferred && layers[f].role == Input;
-            upsweepSteps.push_back({learn ? (first ? SweepAction::LearnNetFromBias : SweepAction::LearnNet) : (first ? SweepAction::NetFromBias : SweepAction::Net), to, f});
+            const SweepAction kind = learn ? (first ? SweepAction::LearnNetFromBias : SweepAction::LearnNet)
+                                           : (first ? SweepAction::NetFromBias : SweepAction::Net);
+            upsweepSteps.push_back({kind, to, f});
             first = false;
         }
         upsweepSteps.push_back({SweepAction::Activate, to, to});
@@ -215,7 +219,8 @@ void RetrovaneParadigm::LearnTractRows(ULong to, ULong from, double rate, double
 
 void RetrovaneParadigm::ApplyInputChanges() noexcept {
     for (const SweepStep& step : upsweepSteps) {
-        if (step.kind == SweepAction::LearnNetFromBias || step.kind == SweepAction::LearnNet || step.kind == SweepAction::LearnRows) {
+        const SweepAction k = step.kind;
+        if (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet || k == SweepAction::LearnRows) {
             LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
         }
     }
@@ -234,16 +239,17 @@ void RetrovaneParadigm::Upsweep() {
             case SweepAction::LearnNet: {
                 Matrix& w = layer.weights[step.from];
                 const NetLayer& source = layers[step.from];
-                const bool fromBias = step.kind == SweepAction::NetFromBias || step.kind == SweepAction::LearnNetFromBias;
+                const SweepAction k = step.kind;
+                const bool fromBias = k == SweepAction::NetFromBias || k == SweepAction::LearnNetFromBias;
                 const double* start = fromBias ? layer.biases.data() : act;
                 if (fromBias && !w.HasRows()) {
                     // The tract is gone: the net inputs still start at the biases.
                     TractKernels::CopyValues(act, start, layer.activations.size());
-                } else if (learn && (step.kind == SweepAction::LearnNetFromBias || step.kind == SweepAction::LearnNet)) {
-                    TractKernels::LearnRowsAndAddNetInputs(w.Pairs(), layer.weightChanges[step.from].Pairs(), w.Rows(),
-                                                           w.Cols(), source.deltas.data(), layer.deltas.data(),
-                                                           pendingRate, pendingMomentum, source.activations.data(),
-                                                           start, act, walkDownwards);
+                } else if (learn && (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet)) {
+                    TractKernels::LearnRowsAndAddNetInputs(w.Pairs(), layer.weightChanges[step.from].Pairs(),
+                                                           w.Rows(), w.Cols(), source.deltas.data(),
+                                                           layer.deltas.data(), pendingRate, pendingMomentum,
+                                                           source.activations.data(), start, act, walkDownwards);
                 } else {
                     TractKernels::AddNetInputs(w.Pairs(), w.Rows(), w.Cols(), source.activations.data(), start, act);
                 }
