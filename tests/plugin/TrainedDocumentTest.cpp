@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -192,6 +194,120 @@ INSTANTIATE_TEST_SUITE_P(
                     Topology{"hidden_layer_feeds_a_later_position", {3, 4, 3, 2},
                              {{1, 0}, {2, 1}, {3, 2}, {1, 2}, {2, 0}}, 0x945697e2e8eeed7dull}),
     [](const testing::TestParamInfo<Topology>& info) { return std::string(info.param.name); });
+
+// The changes a Downsweep leaves to the next Upsweep must be made before
+// anything edits the network or reads it: every edit between the sweeps,
+// and a copy of the paradigm, gives what the reference gives with all
+// changes made in the Downsweep.
+TEST(TrainedDocument, EditsBetweenTheSweepsSeeTheLearnedWeights) {
+    struct Edit {
+        const char* name;
+        std::function<void(Net&, ref::Net&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"reset the input tract",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.RunOn(P::kResetTractConn, Tract(1, 0)));
+             r.ResetTract(1, 0);
+         }},
+        {"reset the output tract",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.RunOn(P::kResetTractConn, Tract(2, 1)));
+             r.ResetTract(2, 1);
+         }},
+        {"resize the hidden layer",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.ResizeLayer(1, 5, 1));
+             r.ResizeLayer(1, 5, 1);
+         }},
+        {"resize the input layer",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.ResizeLayer(0, 2, 2));
+             r.ResizeLayer(0, 2, 2);
+         }},
+        {"reset the hidden nodes",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.RunOn(P::kResetLayerNodes, Layer(1)));
+             r.ResetLayerNodes(1, false);
+         }},
+        {"insert a tract that skips a layer",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.InsertTract(2, 0));
+             r.InsertTract(2, 0);
+         }},
+        {"delete the input tract",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.DeleteTract(1, 0));
+             r.DeleteTract(1, 0);
+         }},
+        {"reset all",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.Run(P::kResetAll));
+             r.ResetAll();
+         }},
+        {"write a weight",
+         [](Net& n, ref::Net& r) {
+             ASSERT_TRUE(n.Set(P::kWeight, Connection(1, 2, 0, 1), 0.25));
+             r.layers[1].weights[0][2][1] = 0.25;
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Net net(31);
+        ref::Net r(31);
+        for (Long size : {3, 4, 2}) {
+            ASSERT_TRUE(net.InsertLayer(size, 1));
+            r.InsertLayer(size, 1);
+        }
+        for (const auto& t : Tracts{{1, 0}, {2, 1}}) {
+            ASSERT_TRUE(net.InsertTract(t.first, t.second));
+            r.InsertTract(t.first, t.second);
+        }
+        Norvel::Random rng(false);
+        rng.SetSeed(3);
+        auto step = [&] {
+            for (std::size_t s = 0; s < r.Nodes(0); ++s) {
+                const double x = rng.Number(1);
+                ASSERT_TRUE(net.Set(P::kAct, Node(0, static_cast<ULong>(s)), x));
+                r.layers[0].activations[s] = x;
+            }
+            ASSERT_TRUE(net.Run(P::kUpsweep));
+            ASSERT_TRUE(net.Run(P::kDownsweep));
+            ASSERT_TRUE(r.Prepare());
+            r.Upsweep();
+            r.Downsweep();
+        };
+        for (int i = 0; i < 3; ++i) step();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::unique_ptr<RetrovaneParadigm> copy(new RetrovaneParadigm(*net));
+        edit.apply(net, r);
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectSameModel(net, r);
+        for (int i = 0; i < 2; ++i) step();
+        ExpectSameModel(net, r);
+        // The copy, taken with changes still waiting, learns on as the original did.
+        ASSERT_TRUE(copy->ExecuteMethod(P::kUpsweep, General()));
+        ASSERT_TRUE(copy->ExecuteMethod(P::kDownsweep, General()));
+        std::ostringstream a, b;
+        a.precision(17);
+        b.precision(17);
+        ASSERT_TRUE(copy->SaveNNML(General(), a));
+        Net again(31);
+        for (Long size : {3, 4, 2}) ASSERT_TRUE(again.InsertLayer(size, 1));
+        for (const auto& t : Tracts{{1, 0}, {2, 1}}) ASSERT_TRUE(again.InsertTract(t.first, t.second));
+        Norvel::Random rng2(false);
+        rng2.SetSeed(3);
+        for (int i = 0; i < 3; ++i) {
+            for (ULong s = 0; s < 3; ++s) ASSERT_TRUE(again.Set(P::kAct, Node(0, s), rng2.Number(1)));
+            ASSERT_TRUE(again.Run(P::kUpsweep));
+            ASSERT_TRUE(again.Run(P::kDownsweep));
+        }
+        ASSERT_TRUE(again.Run(P::kUpsweep));
+        ASSERT_TRUE(again.Run(P::kDownsweep));
+        ASSERT_TRUE(again->SaveNNML(General(), b));
+        EXPECT_EQ(a.str(), b.str());
+    }
+}
 
 }  // namespace
 }  // namespace nettest
