@@ -1,8 +1,13 @@
 // Runs the benchmarks and prints one table: time per learning step or per
 // weight, and the ratio of FANN's time to ours (above 1: we are faster).
+// With repetitions, the table shows each benchmark's median.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +19,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
             double ns = run.GetAdjustedRealTime();
             switch (run.time_unit) {
                 case benchmark::kMillisecond: ns *= 1e6; break;
@@ -24,14 +32,21 @@ public:
             }
             auto w = run.counters.find("weights");
             if (w != run.counters.end() && w->second.value > 0) ns /= w->second.value;
-            times[run.benchmark_name()] = ns;
-            order.push_back(run.benchmark_name());
+            const std::string name = run.run_name.str();
+            if (times.find(name) == times.end()) order.push_back(name);
+            times[name] = ns;
         }
     }
 
     void PrintTable() const {
         std::printf("\n%-28s %14s %14s %8s\n", "benchmark", "retrovane (ns)", "fann (ns)", "ratio");
-        for (const std::string& name : order) {
+        // Repetitions in random order report in random order: the table
+        // keeps the order of registration.
+        std::vector<std::string> names = order;
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return Rank(a) < Rank(b);
+        });
+        for (const std::string& name : names) {
             // "kind/retrovane/variant" pairs with "kind/fann/variant", or "kind/fann".
             const auto slash = name.find("/retrovane");
             if (slash == std::string::npos) continue;
@@ -52,6 +67,20 @@ public:
     }
 
 private:
+    // Learning steps by size, then saves and loads at the default precision
+    // and at 17 digits.
+    static std::pair<int, long> Rank(const std::string& name) {
+        static const char* const kinds[] = {"step/", "save/", "load/"};
+        int kind = 3;
+        for (int k = 0; k < 3; ++k) {
+            if (name.compare(0, std::strlen(kinds[k]), kinds[k]) == 0) kind = k;
+        }
+        const std::size_t last = name.rfind('/');
+        const std::string variant = last == std::string::npos ? name : name.substr(last + 1);
+        const long size = variant == "default" ? 0 : std::strtol(variant.c_str(), nullptr, 10);
+        return {kind, size};
+    }
+
     std::map<std::string, double> times;
     std::vector<std::string> order;
 };

@@ -111,6 +111,26 @@ bool RetrovaneParadigm::MethodSize(ULong method, Long& width, Long& height) {
 
 bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
     if (object.GetType() != kTypeGeneral || method > kResetAll) return false;
+    // The learning methods first: a host calls them once or twice for every
+    // pattern, and they need nothing of the active object.
+    switch (method) {
+        case kSweep:
+            if (!PrepareLayerOrder()) return false;
+            // A negative count means no pass, not four billion.
+            Sweep(epochs > 0 ? static_cast<ULong>(epochs) : 0);
+            return true;
+        case kUpsweep:
+            if (!PrepareLayerOrder()) return false;
+            Upsweep();
+            return true;
+        case kDownsweep:
+            if (!PrepareLayerOrder()) return false;
+            Downsweep();
+            return true;
+        default:
+            break;
+    }
+    SettleLearning();
     // A copy: `object` may be the active object itself, which methods change.
     const IDX active = GetActiveObject();
     const ULong S = Slots();
@@ -149,19 +169,6 @@ bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
         case kResetTractConn:
             if (!isTract) return false;
             if (from < S && to < S && HasTract(to, from)) ResetTract(to, from);
-            return true;
-        case kSweep:
-            if (!PrepareLayerOrder()) return false;
-            // A negative count means no pass, not four billion.
-            Sweep(epochs > 0 ? static_cast<ULong>(epochs) : 0);
-            return true;
-        case kUpsweep:
-            if (!PrepareLayerOrder()) return false;
-            Upsweep();
-            return true;
-        case kDownsweep:
-            if (!PrepareLayerOrder()) return false;
-            Downsweep();
             return true;
         case kInsertTract:
             if (!isTract) {
@@ -434,11 +441,9 @@ void RetrovaneParadigm::DrawWeights(ULong t, ULong f) noexcept {
     Matrix& weights = layers[t].weights[f];
     Matrix& changes = layers[t].weightChanges[f];
     for (ULong r = 0; r < weights.Rows(); ++r) {
-        double* w = weights.Row(r);
-        double* c = changes.Row(r);
         for (ULong s = 0; s < weights.Cols(); ++s) {
-            w[s] = RandomValue();
-            c[s] = 0.0;
+            weights.At(r, s) = RandomValue();
+            changes.At(r, s) = 0.0;
         }
     }
 }

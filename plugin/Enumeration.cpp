@@ -150,21 +150,10 @@ bool RetrovaneParadigm::ExistsObject(IDX& index) {
             const ULong f = FromSlot(index);
             return t < S && f < layers[t].weights.size() && HasTract(t, f);
         }
-        case kTypeNode: {
-            const IDX& layer = index.GetParentIndex();
-            return layer.GetType() == kTypeLayer && layer.GetIndex() < S && index.GetIndex() < Nodes(layer.GetIndex());
-        }
-        case kTypeConnection: {
-            const IDX& tract = index.GetParentIndex();
-            if (tract.GetType() != kTypeTract) return false;
-            if (tract.GetToLayerIndex().GetType() != kTypeLayer || tract.GetFromLayerIndex().GetType() != kTypeLayer) {
-                return false;
-            }
-            const ULong t = ToSlot(tract);
-            const ULong f = FromSlot(tract);
-            return t < S && f < S && HasTract(t, f) && index.GetToNodeIndex() < Nodes(t) &&
-                   index.GetFromNodeIndex() < Nodes(f);
-        }
+        case kTypeNode:
+            return LayerOfNode(index) != nullptr;
+        case kTypeConnection:
+            return WeightOf(index) != nullptr;
         default:
             return false;
     }

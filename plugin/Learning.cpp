@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cassert>
 #include <new>
 #include <vector>
 
 #include "Logistic.h"
 #include "RetrovaneParadigm.h"
+#include "TractKernels.h"
 
 // Every sum and product below is evaluated in the order the learning rule
 // gives it, one rounding per operation: no reassociation, no fused
@@ -15,22 +17,8 @@
 
 namespace Norvel {
 
-namespace {
-
-// One row of a tract learns: each weight's change from the node's error term
-// and the source's activation, with momentum.
-inline void ChangeRow(double* w, double* c, const double* a, double d, double rate, double momentum,
-                      ULong cols) noexcept {
-    for (ULong s = 0; s < cols; ++s) {
-        c[s] = d * a[s] * rate + momentum * c[s];
-        w[s] += c[s];
-    }
-}
-
-}  // namespace
-
-bool RetrovaneParadigm::PrepareLayerOrder() {
-    if (layerOrderValid) return true;
+// PrepareLayerOrder, once the order is not valid.
+bool RetrovaneParadigm::OrderLayers() {
     const ULong S = Slots();
     if (S == 0) return false;
 
@@ -81,6 +69,12 @@ bool RetrovaneParadigm::PrepareLayerOrder() {
             return false;
         }
     }
+    try {
+        PlanSweeps();
+    } catch (const std::bad_alloc&) {
+        InvalidateLayerOrder();
+        return false;
+    }
     return true;
 }
 
@@ -129,187 +123,258 @@ void RetrovaneParadigm::FillLayerOrder() {
     layerOrderValid = true;
 }
 
-void RetrovaneParadigm::Upsweep() {
-    for (ULong p = Slots(); p-- > 0;) {
+// A tract from an input layer into L learns in the Downsweep from values that
+// stay put until the next Upsweep: L's error terms, the rate and momentum,
+// and the input's activations (kept aside). Its changes can therefore wait
+// for the next Upsweep, which makes them in the same walk over the matrix
+// that computes the net inputs from the changed weights, instead of walking
+// the largest matrices of a net twice. Whatever reads or changes a tract, or
+// the structure, first applies them (SettleLearning). L must be the output
+// layer, or a hidden layer whose error terms no later stage of the
+// Downsweep rewrites: no layer at its position or after it has a tract from
+// it (its own tract to itself included).
+bool RetrovaneParadigm::DefersInputTracts(ULong L, ULong position) const noexcept {
+    if (position == 0) return true;
+    const ULong S = Slots();
+    for (ULong q = position; q < S; ++q) {
+        const Long X = layerOrder[q];
+        if (X >= 0 && HasTract(static_cast<ULong>(X), L)) return false;
+    }
+    return true;
+}
+
+// The walk of both sweeps over the tracts, in the order the learning rule
+// visits them, worked out once with the layer order: a sweep then follows the
+// steps instead of searching every pair of slots for a tract. A step names
+// slots, not storage, so resizes leave it valid; one whose tract has lost its
+// rows to a resize does nothing, as that tract no longer exists.
+void RetrovaneParadigm::PlanSweeps() {
+    const ULong S = Slots();
+    upsweepSteps.clear();
+    downsweepSteps.clear();
+    std::size_t tracts = 0;
+    for (ULong t = 0; t < S; ++t) {
+        for (ULong f = 0; f < S; ++f) tracts += HasTract(t, f) ? 1 : 0;
+    }
+    upsweepSteps.reserve(tracts * 2 + 2 * S);
+    downsweepSteps.reserve(tracts + S);
+
+    for (ULong p = S; p-- > 0;) {
         const Long L = layerOrder[p];
         if (L < 0 || layers[static_cast<std::size_t>(L)].role == Input) continue;
-        ComputeLayer(static_cast<ULong>(L));
-    }
-}
-
-void RetrovaneParadigm::ComputeLayer(ULong L) noexcept {
-    const ULong S = Slots();
-    NetLayer& layer = layers[L];
-    const std::size_t n = layer.activations.size();
-    double* act = layer.activations.data();
-    const double* bias = layer.biases.data();
-
-    if (HasTract(L, L)) {
-        // A tract from the layer to itself reads activations as they are
-        // stored: one node at a time, each seeing the nodes before it anew.
-        for (std::size_t k = 0; k < n; ++k) {
-            double net = bias[k];
+        const auto to = static_cast<ULong>(L);
+        const bool deferred = DefersInputTracts(to, p);
+        if (HasTract(to, to)) {
             for (ULong f = 0; f < S; ++f) {
-                if (!HasTract(L, f)) continue;
-                const Matrix& m = layer.weights[f];
-                const double* w = m.Row(static_cast<ULong>(k));
-                const double* a = layers[f].activations.data();
-                for (ULong s = 0; s < m.Cols(); ++s) net += w[s] * a[s];
+                if (deferred && HasTract(to, f) && layers[f].role == Input) {
+                    upsweepSteps.push_back({SweepAction::LearnRows, to, f});
+                }
             }
-            act[k] = Logistic(net);
+            upsweepSteps.push_back({SweepAction::NodeByNode, to, to});
+            continue;
         }
-        return;
+        bool first = true;
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(to, f)) continue;
+            const bool learn = deferred && layers[f].role == Input;
+            const SweepAction kind = learn ? (first ? SweepAction::LearnNetFromBias : SweepAction::LearnNet)
+                                           : (first ? SweepAction::NetFromBias : SweepAction::Net);
+            upsweepSteps.push_back({kind, to, f});
+            first = false;
+        }
+        upsweepSteps.push_back({SweepAction::Activate, to, to});
     }
 
-    // No tract reads this layer's activations, so they hold the net inputs
-    // while the tracts are added in ascending order, four rows side by side.
-    for (std::size_t k = 0; k < n; ++k) act[k] = bias[k];
-    for (ULong f = 0; f < S; ++f) {
-        if (!HasTract(L, f)) continue;
-        const Matrix& m = layer.weights[f];
-        assert(m.Rows() == n);
-        const double* a = layers[f].activations.data();
-        const ULong cols = m.Cols();
-        std::size_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const double* w0 = m.Row(static_cast<ULong>(k));
-            const double* w1 = w0 + cols;
-            const double* w2 = w1 + cols;
-            const double* w3 = w2 + cols;
-            double n0 = act[k], n1 = act[k + 1], n2 = act[k + 2], n3 = act[k + 3];
-            for (ULong s = 0; s < cols; ++s) {
-                const double x = a[s];
-                n0 += w0[s] * x;
-                n1 += w1[s] * x;
-                n2 += w2[s] * x;
-                n3 += w3[s] * x;
-            }
-            act[k] = n0;
-            act[k + 1] = n1;
-            act[k + 2] = n2;
-            act[k + 3] = n3;
-        }
-        for (; k < n; ++k) {
-            const double* w = m.Row(static_cast<ULong>(k));
-            double net = act[k];
-            for (ULong s = 0; s < cols; ++s) net += w[s] * a[s];
-            act[k] = net;
-        }
-    }
-    for (std::size_t k = 0; k < n; ++k) act[k] = Logistic(act[k]);
-}
-
-void RetrovaneParadigm::Downsweep() {
-    const ULong S = Slots();
-    tse = 0.0;
     const auto O = static_cast<ULong>(layerOrder[0]);
-    NetLayer& out = layers[O];
-    const std::size_t n = out.activations.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const double a = out.activations[k];
-        const double e = out.targets[k] - a;
-        out.deltas[k] = Slope(a) * e;
-        tse += e * e;
-    }
-    // The output biases depend on nothing the tracts below change, nor the
-    // tracts on them, so they go first.
-    for (std::size_t k = 0; k < n; ++k) {
-        out.biasChanges[k] = out.deltas[k] * eta + alpha * out.biasChanges[k];
-        out.biases[k] += out.biasChanges[k];
-    }
     for (ULong f = 0; f < S; ++f) {
-        if (HasTract(O, f)) LearnOutputTract(O, f);
+        if (HasTract(O, f) && layers[f].role != Input) downsweepSteps.push_back({SweepAction::OutputPassBack, O, f});
     }
     for (ULong p = 1; p + 1 < S; ++p) {
         const Long H = layerOrder[p];
         if (H < 0) continue;
+        const auto to = static_cast<ULong>(H);
+        const bool deferred = DefersInputTracts(to, p);
         for (ULong f = 0; f < S; ++f) {
-            if (HasTract(static_cast<ULong>(H), f)) LearnHiddenTract(static_cast<ULong>(H), f);
+            if (!HasTract(to, f)) continue;
+            SweepAction kind = SweepAction::HiddenPassBack;
+            if (layers[f].role == Input) {
+                kind = deferred ? SweepAction::HiddenInputDeferred : SweepAction::HiddenInput;
+            } else if (f == to) {
+                kind = SweepAction::HiddenSelf;
+            }
+            downsweepSteps.push_back({kind, to, f});
         }
+    }
+    for (ULong i = 0; i < S; ++i) {
+        if (layers[i].role == Input) downsweepSteps.push_back({SweepAction::Stage, i, i});
     }
 }
 
-// Error terms passed back from the weights before their change, to a source
-// that is not an input layer; then the weights' change. Both in one walk of
-// the rows: each sum still adds its rows in ascending order.
-void RetrovaneParadigm::LearnOutputTract(ULong O, ULong f) noexcept {
+void RetrovaneParadigm::LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept {
+    NetLayer& layer = layers[to];
+    Matrix& w = layer.weights[from];
+    TractKernels::LearnRows(w.Pairs(), layer.weightChanges[from].Pairs(), w.Rows(), w.Cols(),
+                            layers[from].deltas.data(), layer.deltas.data(), rate, momentum);
+}
+
+void RetrovaneParadigm::ApplyInputChanges() noexcept {
+    for (const SweepStep& step : upsweepSteps) {
+        const SweepAction k = step.kind;
+        if (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet || k == SweepAction::LearnRows) {
+            LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
+        }
+    }
+    inputChangesPending = false;
+}
+
+void RetrovaneParadigm::Upsweep() {
+    const bool learn = inputChangesPending;
+    for (const SweepStep& step : upsweepSteps) {
+        NetLayer& layer = layers[step.to];
+        double* act = layer.activations.data();
+        switch (step.kind) {
+            case SweepAction::NetFromBias:
+            case SweepAction::Net:
+            case SweepAction::LearnNetFromBias:
+            case SweepAction::LearnNet: {
+                Matrix& w = layer.weights[step.from];
+                const NetLayer& source = layers[step.from];
+                const SweepAction k = step.kind;
+                const bool fromBias = k == SweepAction::NetFromBias || k == SweepAction::LearnNetFromBias;
+                const double* start = fromBias ? layer.biases.data() : act;
+                if (fromBias && !w.HasRows()) {
+                    // The tract is gone: the net inputs still start at the biases.
+                    TractKernels::CopyValues(act, start, layer.activations.size());
+                } else if (learn && (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet)) {
+                    TractKernels::LearnRowsAndAddNetInputs(w.Pairs(), layer.weightChanges[step.from].Pairs(),
+                                                           w.Rows(), w.Cols(), source.deltas.data(),
+                                                           layer.deltas.data(), pendingRate, pendingMomentum,
+                                                           source.activations.data(), start, act, walkDownwards);
+                } else {
+                    TractKernels::AddNetInputs(w.Pairs(), w.Rows(), w.Cols(), source.activations.data(), start, act);
+                }
+                break;
+            }
+            case SweepAction::Activate:
+                LogisticInPlace(act, layer.activations.size());
+                break;
+            case SweepAction::LearnRows:
+                if (learn) LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
+                break;
+            case SweepAction::NodeByNode:
+                ComputeNodeByNode(step.to);
+                break;
+            default:
+                break;
+        }
+    }
+    inputChangesPending = false;
+    walkDownwards = !walkDownwards;
+}
+
+// A tract from the layer to itself reads activations as they are stored:
+// one node at a time, each seeing the nodes before it anew.
+void RetrovaneParadigm::ComputeNodeByNode(ULong L) noexcept {
+    const ULong S = Slots();
+    NetLayer& layer = layers[L];
+    const std::size_t n = layer.activations.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        double net = layer.biases[k];
+        for (ULong f = 0; f < S; ++f) {
+            if (!HasTract(L, f)) continue;
+            const Matrix& m = layer.weights[f];
+            const double* a = layers[f].activations.data();
+            for (ULong s = 0; s < m.Cols(); ++s) net += m.At(static_cast<ULong>(k), s) * a[s];
+        }
+        layer.activations[k] = Logistic(net);
+    }
+}
+
+void RetrovaneParadigm::Downsweep() {
+    SettleLearning();  // a second Downsweep without an Upsweep between
+    tse = 0.0;
+    const auto O = static_cast<ULong>(layerOrder[0]);
     NetLayer& out = layers[O];
-    NetLayer& source = layers[f];
-    Matrix& weights = out.weights[f];
-    Matrix& changes = out.weightChanges[f];
-    assert(f != O);
-    const ULong rows = weights.Rows();
-    const ULong cols = weights.Cols();
-    const double* a = source.activations.data();
-    const double* delta = out.deltas.data();
-    const double rate = eta;
-    const double momentum = alpha;
-    if (source.role == Input) {
-        for (ULong k = 0; k < rows; ++k) ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
-        return;
+    const std::size_t n = out.activations.size();
+    double* delta = out.deltas.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a = out.activations[k];
+        const double e = out.targets[k] - a;
+        delta[k] = Slope(a) * e;
+        tse += e * e;
     }
-    double* sum = source.deltas.data();
-    for (ULong s = 0; s < cols; ++s) sum[s] = 0.0;
-    for (ULong k = 0; k < rows; ++k) {
-        const double d = delta[k];
-        double* w = weights.Row(k);
-        double* c = changes.Row(k);
-        for (ULong s = 0; s < cols; ++s) {
-            sum[s] += w[s] * d;
-            c[s] = d * a[s] * rate + momentum * c[s];
-            w[s] += c[s];
+    // The output biases depend on nothing the tracts below change, nor the
+    // tracts on them, so they go first.
+    TractKernels::LearnBiases(out.biases.data(), out.biasChanges.data(), delta, n, eta, alpha);
+
+    for (const SweepStep& step : downsweepSteps) {
+        NetLayer& layer = layers[step.to];
+        NetLayer& source = layers[step.from];
+        Matrix& w = layer.weights[step.from];
+        double* c = layer.weightChanges[step.from].Pairs();
+        const double* a = source.activations.data();
+        switch (step.kind) {
+            case SweepAction::OutputPassBack:
+                // Error terms passed back from the weights before their change.
+                TractKernels::LearnRowsPassingBack<true>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta,
+                                                         alpha, source.deltas.data());
+                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                break;
+            case SweepAction::HiddenInput:
+                TractKernels::LearnRows(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta, alpha);
+                LearnHiddenBiases(step.to, w.Rows());
+                break;
+            case SweepAction::HiddenInputDeferred:
+                LearnHiddenBiases(step.to, w.Rows());
+                break;
+            case SweepAction::HiddenSelf:
+                LearnSelfTract(step.to);
+                break;
+            case SweepAction::HiddenPassBack:
+                // From the weights just changed.
+                TractKernels::LearnRowsPassingBack<false>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(),
+                                                          eta, alpha, source.deltas.data());
+                LearnHiddenBiases(step.to, w.Rows());
+                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                break;
+            case SweepAction::Stage:
+                // Nothing reads an input layer's error terms: they keep the
+                // activations its deferred tracts learn from.
+                TractKernels::CopyValues(layer.deltas.data(), layer.activations.data(), layer.activations.size());
+                break;
+            default:
+                break;
         }
     }
-    for (ULong s = 0; s < cols; ++s) sum[s] = Slope(a[s]) * sum[s];
+    pendingRate = eta;
+    pendingMomentum = alpha;
+    inputChangesPending = true;
 }
 
-// A hidden layer's tract: each row's weights change, then that node's bias;
-// the error terms go back from the changed weights to every source.
-void RetrovaneParadigm::LearnHiddenTract(ULong H, ULong f) noexcept {
-    NetLayer& hidden = layers[H];
-    NetLayer& source = layers[f];
-    Matrix& weights = hidden.weights[f];
-    Matrix& changes = hidden.weightChanges[f];
+// A hidden layer's biases change once for each of its tracts that exists.
+// They depend on nothing the weights do, so they may follow all the rows.
+void RetrovaneParadigm::LearnHiddenBiases(ULong H, ULong rows) noexcept {
+    if (rows == 0) return;
+    NetLayer& layer = layers[H];
+    TractKernels::LearnBiases(layer.biases.data(), layer.biasChanges.data(), layer.deltas.data(), rows, eta, alpha);
+}
+
+// The error terms passed back overwrite the ones being read, node by node:
+// only the plain order gives the same values.
+void RetrovaneParadigm::LearnSelfTract(ULong H) noexcept {
+    NetLayer& layer = layers[H];
+    Matrix& weights = layer.weights[H];
     const ULong rows = weights.Rows();
     const ULong cols = weights.Cols();
-    const double* a = source.activations.data();
-    double* delta = hidden.deltas.data();
-    double* bias = hidden.biases.data();
-    double* biasChange = hidden.biasChanges.data();
-    const double rate = eta;
-    const double momentum = alpha;
-
-    if (f == H) {
-        // The error terms passed back overwrite the ones being read, node by
-        // node: only the plain order gives the same values.
-        for (ULong k = 0; k < rows; ++k) {
-            ChangeRow(weights.Row(k), changes.Row(k), a, delta[k], rate, momentum, cols);
-            biasChange[k] = delta[k] * rate + momentum * biasChange[k];
-            bias[k] += biasChange[k];
-        }
-        for (ULong s = 0; s < cols; ++s) {
-            double sum = 0.0;
-            for (ULong k = 0; k < rows; ++k) sum += weights.Row(k)[s] * delta[k];
-            delta[s] = Slope(a[s]) * sum;
-        }
-        return;
+    const double* a = layer.activations.data();
+    double* delta = layer.deltas.data();
+    TractKernels::LearnRows(weights.Pairs(), layer.weightChanges[H].Pairs(), rows, cols, a, delta, eta, alpha);
+    LearnHiddenBiases(H, rows);
+    for (ULong s = 0; s < cols; ++s) {
+        double sum = 0.0;
+        for (ULong k = 0; k < rows; ++k) sum += weights.At(k, s) * delta[k];
+        delta[s] = Slope(a[s]) * sum;
     }
-
-    double* sum = source.deltas.data();
-    for (ULong s = 0; s < cols; ++s) sum[s] = 0.0;
-    for (ULong k = 0; k < rows; ++k) {
-        const double d = delta[k];
-        double* w = weights.Row(k);
-        double* c = changes.Row(k);
-        for (ULong s = 0; s < cols; ++s) {
-            c[s] = d * a[s] * rate + momentum * c[s];
-            w[s] += c[s];
-            sum[s] += w[s] * d;
-        }
-        biasChange[k] = d * rate + momentum * biasChange[k];
-        bias[k] += biasChange[k];
-    }
-    for (ULong s = 0; s < cols; ++s) sum[s] = Slope(a[s]) * sum[s];
 }
 
 void RetrovaneParadigm::Sweep(ULong passes) {

@@ -2,39 +2,41 @@
 
 namespace Norvel {
 
-namespace {
-
-// Where a node or connection parameter lives, once the object is known to exist.
-struct NodeRef {
-    ULong layer;
-    ULong node;
-};
-
-struct ConnectionRef {
-    ULong toLayer;
-    ULong fromLayer;
-    ULong toNode;
-    ULong fromNode;
-};
-
-NodeRef NodeOf(const IDX& node) { return {node.GetParentIndex().GetIndex(), node.GetIndex()}; }
-
-ConnectionRef ConnectionOf(const IDX& connection) {
-    const IDX& tract = connection.GetParentIndex();
-    return {tract.GetToLayerIndex().GetIndex(), tract.GetFromLayerIndex().GetIndex(), connection.GetToNodeIndex(),
-            connection.GetFromNodeIndex()};
-}
-
-}  // namespace
-
-// ExistsObject already holds every validity condition of a layer, a node and
-// a connection (slot below S, parent types, the tract, node numbers in range),
-// so after it a layer, node or connection may be read directly.
+// Nodes and connections, which hold nearly all values, are checked by the
+// helpers that hold ExistsObject's conditions for them and give the storage
+// at once; the other objects by ExistsObject. Once an object is known to
+// exist its values are read directly.
 ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
+    switch (object.GetType()) {
+        case kTypeNode: {
+            const NetLayer* layer = LayerOfNode(object);
+            if (layer == nullptr) return nullptr;
+            ParInfo* d = ResultDescriptor();
+            const ULong k = object.GetIndex();
+            switch (number) {
+                case kAct:
+                case kNet: d->SetContinuous(layer->activations[k]); return d;
+                case kTarget: d->SetContinuous(layer->targets[k]); return d;
+                case kBias: d->SetContinuous(layer->biases[k]); return d;
+                case kClamped: d->SetBoolean(layer->clamped[k]); return d;
+                case kDeactivated: d->SetBoolean(layer->deactivated[k]); return d;
+                default: return nullptr;
+            }
+        }
+        case kTypeConnection: {
+            const double* weight = WeightOf(object);
+            if (weight == nullptr) return nullptr;
+            ParInfo* d = ResultDescriptor();
+            if (number != kWeight) return nullptr;
+            SettleLearning();
+            d->SetContinuous(*weight);
+            return d;
+        }
+        default:
+            break;
+    }
     if (!ExistsObject(object)) return nullptr;
-    ParInfo* d = GetParRetVal();
-    d->Init();
-    d->SetAspect(0x10000, true);
+    ParInfo* d = ResultDescriptor();
     switch (object.GetType()) {
         case kTypeGeneral:
             switch (number) {
@@ -53,33 +55,48 @@ ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
                 default: return nullptr;
             }
         }
-        case kTypeNode: {
-            const NodeRef n = NodeOf(object);
-            const NetLayer& layer = layers[n.layer];
-            switch (number) {
-                case kAct:
-                case kNet: d->SetContinuous(layer.activations[n.node]); return d;
-                case kTarget: d->SetContinuous(layer.targets[n.node]); return d;
-                case kBias: d->SetContinuous(layer.biases[n.node]); return d;
-                case kClamped: d->SetBoolean(layer.clamped[n.node]); return d;
-                case kDeactivated: d->SetBoolean(layer.deactivated[n.node]); return d;
-                default: return nullptr;
-            }
-        }
-        case kTypeConnection: {
-            if (number != kWeight) return nullptr;
-            const ConnectionRef c = ConnectionOf(object);
-            d->SetContinuous(layers[c.toLayer].weights[c.fromLayer].Row(c.toNode)[c.fromNode]);
-            return d;
-        }
         default:
             return nullptr;
     }
 }
 
+// The shared return descriptor, cleared and marked as a result.
+ParInfo* RetrovaneParadigm::ResultDescriptor() {
+    ParInfo* d = GetParRetVal();
+    d->Init();
+    d->SetAspect(0x10000, true);
+    return d;
+}
+
 bool RetrovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
     // Every caller passes a descriptor; a null one stores nothing.
-    if (value == nullptr || !ExistsObject(object)) return false;
+    if (value == nullptr) return false;
+    switch (object.GetType()) {
+        case kTypeNode: {
+            NetLayer* layer = LayerOfNode(object);
+            if (layer == nullptr) return false;
+            const ULong k = object.GetIndex();
+            switch (number) {
+                case kAct:
+                case kNet: layer->activations[k] = value->GetContinuous(); return true;
+                case kTarget: layer->targets[k] = value->GetContinuous(); return true;
+                case kBias: layer->biases[k] = value->GetContinuous(); return true;
+                case kClamped: layer->clamped[k] = value->GetBoolean(); return true;
+                case kDeactivated: layer->deactivated[k] = value->GetBoolean(); return true;
+                default: return false;
+            }
+        }
+        case kTypeConnection: {
+            double* weight = WeightOf(object);
+            if (weight == nullptr || number != kWeight) return false;
+            SettleLearning();
+            *weight = value->GetContinuous();
+            return true;
+        }
+        default:
+            break;
+    }
+    if (!ExistsObject(object)) return false;
     switch (object.GetType()) {
         case kTypeGeneral:
             switch (number) {
@@ -98,25 +115,6 @@ bool RetrovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
                 case kHeight: layer.height = value->GetLong(); return true;
                 default: return false;
             }
-        }
-        case kTypeNode: {
-            const NodeRef n = NodeOf(object);
-            NetLayer& layer = layers[n.layer];
-            switch (number) {
-                case kAct:
-                case kNet: layer.activations[n.node] = value->GetContinuous(); return true;
-                case kTarget: layer.targets[n.node] = value->GetContinuous(); return true;
-                case kBias: layer.biases[n.node] = value->GetContinuous(); return true;
-                case kClamped: layer.clamped[n.node] = value->GetBoolean(); return true;
-                case kDeactivated: layer.deactivated[n.node] = value->GetBoolean(); return true;
-                default: return false;
-            }
-        }
-        case kTypeConnection: {
-            if (number != kWeight) return false;
-            const ConnectionRef c = ConnectionOf(object);
-            layers[c.toLayer].weights[c.fromLayer].Row(c.toNode)[c.fromNode] = value->GetContinuous();
-            return true;
         }
         default:
             return false;

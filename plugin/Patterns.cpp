@@ -37,15 +37,17 @@ void RetrovaneParadigm::SetPattern(IDX& layer, PatternSet& pattern) {
     const std::int64_t w = target.width;
     const std::int64_t h = target.height;
     const auto n = static_cast<std::int64_t>(target.activations.size());
+    if (w < 1) return;  // no column is a place
     const auto rows = static_cast<std::int64_t>(pattern.size());
     for (std::int64_t r = 0; r < rows && r < h; ++r) {
+        const std::int64_t begin = w * r;
+        if (begin >= n) return;  // every later place lies further on
         const std::vector<double>& row = pattern[static_cast<std::size_t>(r)];
-        const auto cols = static_cast<std::int64_t>(row.size());
-        for (std::int64_t j = 0; j < cols && j < w; ++j) {
-            const std::int64_t k = w * r + j;
-            if (k >= n) return;  // every later place lies further on
-            target.activations[static_cast<std::size_t>(k)] = row[static_cast<std::size_t>(j)];
-        }
+        std::int64_t count = static_cast<std::int64_t>(row.size());
+        if (count > w) count = w;
+        if (count > n - begin) count = n - begin;
+        double* to = target.activations.data() + begin;
+        for (std::int64_t j = 0; j < count; ++j) to[j] = row[static_cast<std::size_t>(j)];
     }
 }
 

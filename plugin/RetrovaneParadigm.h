@@ -12,7 +12,7 @@ namespace Norvel {
 
 // A multi-layer network of logistic units joined by full weight matrices
 // (tracts), trained one pattern at a time by back-propagation with momentum.
-class RetrovaneParadigm : public Paradigm {
+class RetrovaneParadigm final : public Paradigm {
 public:
     // General object list: methods 0 to 10, then parameters 11 to 15.
     enum GeneralEntry : ULong {
@@ -91,10 +91,36 @@ private:
     std::uint64_t NodeTotal() const noexcept;
     std::uint64_t CountTractValues() const noexcept;
 
-    ULong Slots() const noexcept { return static_cast<ULong>(layers.size()); }
+    // layerOrder has one entry per slot, and its size costs no division.
+    ULong Slots() const noexcept { return static_cast<ULong>(layerOrder.size()); }
     ULong Nodes(ULong layer) const noexcept { return static_cast<ULong>(layers[layer].activations.size()); }
     // Both slots below Slots().
     bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
+
+    // The layer of an existing node, or null; the weight of an existing
+    // connection, or null. They hold ExistsObject's conditions for the two,
+    // so that the parameter operations check an object once.
+    NetLayer* LayerOfNode(const IDX& node) noexcept {
+        const IDX& layer = node.GetParentIndex();
+        if (layer.GetType() != kTypeLayer || layer.GetIndex() >= Slots()) return nullptr;
+        NetLayer& l = layers[layer.GetIndex()];
+        return node.GetIndex() < l.activations.size() ? &l : nullptr;
+    }
+    double* WeightOf(const IDX& connection) noexcept {
+        const IDX& tract = connection.GetParentIndex();
+        if (tract.GetType() != kTypeTract) return nullptr;
+        const IDX& to = tract.GetToLayerIndex();
+        const IDX& from = tract.GetFromLayerIndex();
+        if (to.GetType() != kTypeLayer || from.GetType() != kTypeLayer) return nullptr;
+        const ULong S = Slots();
+        const ULong t = to.GetIndex();
+        const ULong f = from.GetIndex();
+        if (t >= S || f >= S || !HasTract(t, f)) return nullptr;
+        if (connection.GetToNodeIndex() >= Nodes(t) || connection.GetFromNodeIndex() >= Nodes(f)) return nullptr;
+        return &layers[t].weights[f].At(connection.GetToNodeIndex(), connection.GetFromNodeIndex());
+    }
+
+    ParInfo* ResultDescriptor();
 
     IDX FirstObject(ULong type, IDX& parent);
     void StepObject(IDX& index);
@@ -103,15 +129,25 @@ private:
     static ULong FromSlot(const IDX& tract) noexcept { return tract.GetFromLayerIndex().GetIndex(); }
 
     // Propagation and learning.
-    bool PrepareLayerOrder();
+    bool PrepareLayerOrder() { return layerOrderValid || OrderLayers(); }
+    bool OrderLayers();
     void AssignDepths(ULong layer, Long depth);
     void FillLayerOrder();
     void Upsweep();
     void Downsweep();
     void Sweep(ULong passes);
-    void ComputeLayer(ULong layer) noexcept;
-    void LearnOutputTract(ULong output, ULong from) noexcept;
-    void LearnHiddenTract(ULong hidden, ULong from) noexcept;
+    void PlanSweeps();
+    bool DefersInputTracts(ULong layer, ULong position) const noexcept;
+    void ComputeNodeByNode(ULong layer) noexcept;
+    void LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept;
+    void LearnHiddenBiases(ULong hidden, ULong rows) noexcept;
+    void LearnSelfTract(ULong hidden) noexcept;
+    void ApplyInputChanges() noexcept;
+    // Makes the changes a Downsweep left to the next Upsweep, so that the
+    // tracts hold what the learning rule says they hold.
+    void SettleLearning() noexcept {
+        if (inputChangesPending) ApplyInputChanges();
+    }
     double Slope(double activation) const noexcept { return (1.0 - activation) * activation + derivativeAddend; }
 
     double RandomValue() noexcept { return (nnrand(2) - 1.0) * initWeights; }
@@ -129,6 +165,37 @@ private:
     // Values held by all weight and weight change blocks, kept up by every
     // change of a tract's shape so that the storage bound costs no walk.
     std::uint64_t tractValues = 0;
+    // One step of a sweep: what it does, and the tract (to, from) or the
+    // layer (to) it does it on.
+    enum class SweepAction : ULong {
+        NetFromBias,          // net inputs: biases plus this tract's terms
+        Net,                  // net inputs: plus this tract's terms
+        LearnNetFromBias,     // as NetFromBias, after the waiting changes
+        LearnNet,             // as Net, after the waiting changes
+        LearnRows,            // the waiting changes alone
+        NodeByNode,           // a layer with a tract to itself
+        Activate,             // activations from the net inputs
+        OutputPassBack,       // output tract from a computing layer
+        HiddenInput,          // hidden tract from an input layer
+        HiddenInputDeferred,  // the same, its changes left to the Upsweep
+        HiddenSelf,           // hidden layer's tract to itself
+        HiddenPassBack,       // hidden tract from a computing layer
+        Stage,                // an input's activations kept for its tracts
+    };
+    struct SweepStep {
+        SweepAction kind;
+        ULong to;
+        ULong from;
+    };
+    std::vector<SweepStep> upsweepSteps;
+    std::vector<SweepStep> downsweepSteps;
+    // Tracts from input layers whose last changes wait for the next Upsweep,
+    // with the rate and momentum they are made with.
+    bool inputChangesPending = false;
+    double pendingRate = 0.0;
+    double pendingMomentum = 0.0;
+    // The direction of the next Upsweep's walk over those tracts' rows.
+    bool walkDownwards = false;
 };
 
 }  // namespace Norvel

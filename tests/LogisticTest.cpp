@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,35 @@ TEST(Logistic, ValuesAndLimits) {
     EXPECT_EQ(Logistic(-800.0), 0.0);  // e^800 overflows: no NaN
     EXPECT_DOUBLE_EQ(Logistic(2.0), 1.0 / (1.0 + std::exp(-2.0)));
     EXPECT_DOUBLE_EQ(Logistic(-3.5) + Logistic(3.5), 1.0);
+}
+
+// The two-lane form must give Logistic's bits for every argument: plain
+// ones over the whole range, the borders of the special branches, and pairs
+// that mix a plain lane with a special one.
+TEST(Logistic, InPlaceGivesTheBitsOfOneByOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> args = {0.0,     -0.0,    0x1p-28,  -0x1p-28, 0x1.0000000000001p-28, 0x1p-29, 708.0,
+                                -708.0,  708.01,  -708.01,  709.8,    -745.2,  800.0,   -800.0,  inf,
+                                -inf,    1.0,     std::numeric_limits<double>::quiet_NaN(), -37.5, 0.5};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 100001; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
+        const double scale = i % 3 == 0 ? 750.0 : i % 3 == 1 ? 20.0 : 1e-3;
+        args.push_back((2.0 * unit - 1.0) * scale);
+    }
+    std::vector<double> values = args;
+    Norvel::LogisticInPlace(values.data(), values.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const double expected = Logistic(args[i]);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(values[i])) << "x = " << args[i];
+        } else {
+            ASSERT_EQ(Ordered(values[i]), Ordered(expected)) << "x = " << args[i];
+        }
+    }
 }
 
 }  // namespace

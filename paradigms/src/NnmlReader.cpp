@@ -1,7 +1,16 @@
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <ios>
+#include <istream>
 #include <limits>
 #include <memory>
+#include <streambuf>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 #include "NnmlText.h"
 #include "norvel/Paradigm.h"
@@ -52,12 +61,161 @@ ParTagInfo* FindRecord(const std::vector<ParTagInfo*>& pars, const std::string& 
     return nullptr;
 }
 
+// Reading position of a stream buffer, for Chars: a buffer's get area is
+// reachable only from a class derived from std::streambuf.
+class GetArea : public std::streambuf {
+public:
+    static char* Next(std::streambuf& b) { return (b.*&GetArea::gptr)(); }
+    static char* End(std::streambuf& b) { return (b.*&GetArea::egptr)(); }
+    // Moves the buffer's reading position n characters on, within its area.
+    static void Advance(std::streambuf& b, std::ptrdiff_t n) {
+        for (; n > 0; n -= std::numeric_limits<int>::max()) {
+            (b.*&GetArea::gbump)(static_cast<int>(std::min<std::ptrdiff_t>(n, std::numeric_limits<int>::max())));
+        }
+    }
+};
+
+// The document's characters one at a time, as `in.get(c)` gives them, read
+// straight from the characters the stream's buffer holds: no sentry and no
+// update of the buffer per character. The characters taken are committed to
+// the buffer (Commit) before anything else reads the stream, so that it
+// stands where the same `get` calls would have left it. What `get` does
+// besides is kept: a stream that is not good gives nothing and fails; the
+// end of input sets eofbit and failbit; an exception from the buffer sets
+// badbit (which throws when the stream's exception mask asks for it). The
+// tied stream is flushed once, by the sentry that Start takes, instead of
+// before every character.
+class Chars {
+public:
+    explicit Chars(std::istream& in) noexcept : in_(in) {}
+    Chars(const Chars&) = delete;
+    Chars& operator=(const Chars&) = delete;
+    ~Chars() { Commit(); }
+
+    // Flushes the tied stream, as the first `get` would.
+    static void Start(std::istream& in) { std::istream::sentry enter(in, true); }
+
+    bool Get(char& c) {
+        if (next_ == end_) return Refill(c);
+        c = *next_++;
+        return true;
+    }
+
+    // How a token ended: at one of its stop characters, at one character
+    // more than it has room for, or because the stream gave out.
+    enum Token { kStopped, kTooLong, kFailed };
+
+    // Appends characters to `text` up to the first ' ', '\r', '\n' or '<',
+    // which is read and given in `stop`, as a `get` per character would.
+    // `room` characters may be appended; the one after them is read and
+    // kTooLong returned.
+    Token ReadToken(std::string& text, std::size_t room, char& stop) {
+        for (;;) {
+            // Within the buffer's area, a whole run at once.
+            const char* p = FindStop(next_, end_);
+            const auto run = static_cast<std::size_t>(p - next_);
+            if (run > room) {
+                text.append(next_, room);
+                next_ += room + 1;
+                return kTooLong;
+            }
+            text.append(next_, run);
+            room -= run;
+            next_ += run;
+            if (next_ != end_) {
+                stop = *next_++;
+                return kStopped;
+            }
+            char c;
+            if (!Refill(c)) return kFailed;
+            if (IsStop(c)) {
+                stop = c;
+                return kStopped;
+            }
+            if (room == 0) return kTooLong;
+            text.push_back(c);
+            --room;
+        }
+    }
+
+    void Commit() noexcept {
+        if (next_ != nullptr) {
+            std::streambuf& buffer = *in_.rdbuf();
+            GetArea::Advance(buffer, next_ - GetArea::Next(buffer));
+        }
+        next_ = end_ = nullptr;
+    }
+
+private:
+    using Traits = std::istream::traits_type;
+
+    static bool IsStop(char c) noexcept { return c == ' ' || c == '\r' || c == '\n' || c == '<'; }
+
+    // The first stop character in [p, end), or end; sixteen at a time.
+    static const char* FindStop(const char* p, const char* end) noexcept {
+#if defined(__SSE2__) && defined(__GNUC__)
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i open = _mm_set1_epi8('<');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, open)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p != end && !IsStop(*p)) ++p;
+        return p;
+    }
+
+    // The buffer's next character, refilling its area when that is used up.
+    bool Refill(char& c) {
+        Commit();
+        if (!in_.good()) {
+            in_.setstate(std::ios_base::failbit);
+            return false;
+        }
+        std::istream::int_type ch;
+        try {
+            std::streambuf& buffer = *in_.rdbuf();
+            ch = buffer.sgetc();
+            if (!Traits::eq_int_type(ch, Traits::eof())) {
+                char* next = GetArea::Next(buffer);
+                char* end = GetArea::End(buffer);
+                if (next != end) {
+                    // A buffered source: read its area from here on.
+                    next_ = next;
+                    end_ = end;
+                    c = *next_++;
+                    return true;
+                }
+                ch = buffer.sbumpc();  // a source without a buffer
+            }
+        } catch (...) {
+            in_.setstate(std::ios_base::badbit);
+            return false;
+        }
+        if (Traits::eq_int_type(ch, Traits::eof())) {
+            in_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+            return false;
+        }
+        c = Traits::to_char_type(ch);
+        return true;
+    }
+
+    std::istream& in_;
+    char* next_ = nullptr;  // the area of the buffer being read, [next_, end_)
+    char* end_ = nullptr;
+};
+
 // Reads a tag's text up to its '>', leaving out carriage returns and line
 // feeds. False when the stream fails; a text beyond the limit fails it.
-bool ReadTagText(std::istream& in, std::string& text) {
+bool ReadTagText(std::istream& in, Chars& chars, std::string& text) {
     text.clear();
     char c;
-    while (in.get(c)) {
+    while (chars.Get(c)) {
         if (c == '>') return true;
         if (c == '\r' || c == '\n') continue;
         if (text.size() >= Paradigm::kNnmlMaxTextLength) {
@@ -263,6 +421,7 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
     if (!tag.isList) return false;
     const bool nodes = tag.index.GetType() == kTypeNode;
     const std::size_t columns = tag.pars.size();
+    Chars chars(in);
     std::string cell;
     char c;
     for (bool listEnded = false; !listEnded;) {
@@ -271,29 +430,31 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
         std::size_t rowBytes = 0;
         for (;;) {
             do {
-                if (!in.get(c)) return false;
+                if (!chars.Get(c)) return false;
             } while (c == ' ' || c == '\r' || c == '\n');
             if (c == '<') {
                 if (cells > 0) InsertIDX(tag);
                 listEnded = true;
                 break;
             }
-            cell.assign(1, c);
-            bool endedAtTag = false;
-            for (;;) {
-                if (!in.get(c)) return false;
-                if (c == ' ' || c == '\r' || c == '\n') break;
-                if (c == '<') {
-                    endedAtTag = true;
-                    break;
-                }
-                if (rowBytes + cell.size() >= kNnmlMaxTextLength) {
-                    in.setstate(std::ios_base::failbit);
-                    return false;
-                }
-                cell.push_back(c);
+            // The key, or a value read straight into its column's record;
+            // the record is applied only once its row is complete.
+            std::string& text = cells == 0 ? cell : tag.pars[cells - 1]->value;
+            if (cells > 0) valueBytes -= text.capacity();
+            text.clear();
+            text.push_back(c);
+            // The cell ends at a space, a line end or a '<'; past the row's
+            // text limit it fails the stream.
+            const std::size_t room = rowBytes + 1 >= kNnmlMaxTextLength ? 0 : kNnmlMaxTextLength - rowBytes - 1;
+            const Chars::Token token = chars.ReadToken(text, room, c);
+            if (cells > 0) valueBytes += text.capacity();
+            if (token == Chars::kFailed) return false;
+            if (token == Chars::kTooLong) {
+                in.setstate(std::ios_base::failbit);
+                return false;
             }
-            rowBytes += cell.size();
+            const bool endedAtTag = c == '<';
+            rowBytes += text.size();
             if (cells == 0) {
                 const ULong key = static_cast<ULong>(LeadingLong(cell));
                 if (nodes) {
@@ -301,11 +462,6 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
                 } else {
                     tag.index.SetFromNodeIndex(key);
                 }
-            } else {
-                std::string& value = tag.pars[cells - 1]->value;
-                valueBytes -= value.capacity();
-                value = std::string(cell);
-                valueBytes += value.capacity();
             }
             ++cells;
             // A '<' right after a cell ends the list as one after a space
@@ -322,7 +478,7 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
     std::string end;
     bool longer = false;
     for (;;) {
-        if (!in.get(c)) return false;
+        if (!chars.Get(c)) return false;
         if (c == '>') break;
         if (end.size() < 8) {
             end.push_back(c);
@@ -396,12 +552,14 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
         Stack stack;
         std::string text;
         auto refuse = [&in] { in.setstate(std::ios_base::failbit); };
+        Chars::Start(in);
+        Chars chars(in);
         for (;;) {
             char c;
             do {
-                if (!in.get(c)) break;
+                if (!chars.Get(c)) break;
             } while (c != '<');
-            if (!in || !ReadTagText(in, text)) break;
+            if (!in || !ReadTagText(in, chars, text)) break;
 
             if (stack.pending != nullptr) {
                 if (stack.current == nullptr || !(EqualsNoCase(text, "/Par") || text == "/")) break;
@@ -435,6 +593,7 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
             if (EqualsNoCase(text, "ParList")) {
                 std::size_t& bytes = stack.bytes.back();
                 stack.held -= bytes;
+                chars.Commit();
                 const bool ok = LoadParList(current, in, bytes);
                 stack.held += bytes;
                 if (!ok) break;

@@ -1,8 +1,11 @@
 #include "NnmlText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <ios>
 #include <limits>
+#include <locale>
 #include <system_error>
 
 namespace Norvel {
@@ -109,6 +112,39 @@ double LeadingReal(const std::string& text) noexcept {
         v = 0.0;
     }
     return negative ? -v : v;
+}
+
+bool WritesPlainNumbers(const std::ostream& out) {
+    // Flags that leave numbers alone when no field width is set.
+    const std::ios_base::fmtflags harmless = std::ios_base::dec | std::ios_base::skipws | std::ios_base::left |
+                                             std::ios_base::right | std::ios_base::internal |
+                                             std::ios_base::boolalpha;
+    if ((out.flags() & ~harmless) != 0 || out.width() != 0) return false;
+    if (out.precision() < 0 || out.precision() > kMaxPlainPrecision) return false;
+    return out.getloc() == std::locale::classic();
+}
+
+void AppendInteger(std::string& text, ULong v) {
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    text.append(digits, r.ptr);
+}
+
+void AppendInteger(std::string& text, Long v) {
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    text.append(digits, r.ptr);
+}
+
+bool AppendReal(std::string& text, double v, int precision) {
+    if (!std::isfinite(v)) return false;
+    // Sign, kMaxPlainPrecision digits, point, and an exponent of three digits.
+    char digits[kMaxPlainPrecision + 16];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, precision);
+    if (r.ec != std::errc()) return false;
+    text.append(digits, r.ptr);
+    return true;
 }
 
 }  // namespace Nnml

@@ -1,5 +1,8 @@
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "NnmlText.h"
 #include "norvel/Paradigm.h"
 
 namespace Norvel {
@@ -26,6 +29,83 @@ ULong ChildType(Paradigm& paradigm, const IDX& index) {
         default: return kTypeNone;
     }
 }
+
+// The text of list blocks, which hold nearly all of a document. When the
+// stream writes numbers plainly (Nnml::WritesPlainNumbers), the text is put
+// together here with the same characters the stream's formatting would give,
+// and written in large pieces: one stream operation per piece instead of
+// several per row. Otherwise every piece goes to the stream as it comes.
+class ListText {
+public:
+    explicit ListText(std::ostream& out)
+        : out_(out), plain_(Nnml::WritesPlainNumbers(out)), precision_(static_cast<int>(out.precision())) {
+        if (plain_) buffer_.reserve(kPiece + kPiece / 8);
+    }
+
+    void Put(const char* text) {
+        if (!plain_) {
+            out_ << text;
+            return;
+        }
+        buffer_ += text;
+        Spill();
+    }
+    void Put(const std::string& text) {
+        if (!plain_) {
+            out_ << text;
+            return;
+        }
+        buffer_ += text;
+        Spill();
+    }
+    void Put(ULong number) {
+        if (!plain_) {
+            out_ << number;
+            return;
+        }
+        Nnml::AppendInteger(buffer_, number);
+        Spill();
+    }
+
+    // A value as SaveValueNNML writes it; false, with nothing written, when
+    // only the stream can write it (not plainly formatted, or a real that is
+    // not finite).
+    bool PutValue(const ParInfo& value) {
+        if (!plain_) return false;
+        const ULong type = value.GetType();
+        if (type & ParInfo::kLong) {
+            Nnml::AppendInteger(buffer_, value.GetLong());
+        } else if (type & ParInfo::kDiscrete) {
+            if (!Nnml::AppendReal(buffer_, value.GetDiscrete(), precision_)) return false;
+        } else if (type & ParInfo::kContinuous) {
+            if (!Nnml::AppendReal(buffer_, value.GetContinuous(), precision_)) return false;
+        } else if (type & ParInfo::kBoolean) {
+            buffer_ += value.GetBoolean() ? "1" : "0";
+        } else if (type & ParInfo::kString) {
+            buffer_ += value.GetString();
+        }
+        Spill();
+        return true;
+    }
+
+    // Writes what is held; before anything else writes to the stream.
+    void Flush() {
+        if (buffer_.empty()) return;
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    void Spill() {
+        if (buffer_.size() >= kPiece) Flush();
+    }
+
+    std::ostream& out_;
+    const bool plain_;
+    const int precision_;
+    std::string buffer_;
+};
 
 }  // namespace
 
@@ -139,35 +219,51 @@ bool Paradigm::SaveNNML(IDX index, std::ostream& out) {
             if (cols != nullptr && !cols->empty()) {
                 child = GetFirstObject(childType, parent);
                 if (!IsEndObject(child)) {
+                    ListText text(out);
                     for (; !IsEndObject(child); NextObject(child)) {
                         if (connections && child.GetToNodeIndex() != currentTo) {
-                            out << "</ParList>\n</" << listName << ">\n";
+                            text.Put("</ParList>\n</");
+                            text.Put(listName);
+                            text.Put(">\n");
                             currentTo = child.GetToNodeIndex();
                             firstFrom = child.GetFromNodeIndex();
                         }
                         if (connections ? child.GetFromNodeIndex() == firstFrom : child.GetIndex() == firstIndex) {
-                            out << "<" << listName;
-                            if (connections) out << " ToNode = \"" << currentTo << "\"";
-                            out << ">\n";
-                            for (const ParInfo* col : *cols) out << "<Par Name = \"" << col->GetName() << "\"></Par>\n";
-                            out << "<ParList>\n";
+                            text.Put("<");
+                            text.Put(listName);
+                            if (connections) {
+                                text.Put(" ToNode = \"");
+                                text.Put(currentTo);
+                                text.Put("\"");
+                            }
+                            text.Put(">\n");
+                            for (const ParInfo* col : *cols) {
+                                text.Put("<Par Name = \"");
+                                text.Put(col->GetName());
+                                text.Put("\"></Par>\n");
+                            }
+                            text.Put("<ParList>\n");
                         }
-                        out << (connections ? child.GetFromNodeIndex() : child.GetIndex());
+                        text.Put(connections ? child.GetFromNodeIndex() : child.GetIndex());
                         for (std::size_t j = 0; j < cols->size(); ++j) {
-                            out << " ";
+                            text.Put(" ");
                             // A cell is written for every column, so that the row
                             // keeps its length; "0" stands in where the paradigm
                             // gives no value holder.
                             ParInfo* value = GetParameter(static_cast<ULong>(j), child);
-                            if (value != nullptr) {
+                            if (value == nullptr) {
+                                text.Put("0");
+                            } else if (!text.PutValue(*value)) {
+                                text.Flush();
                                 SaveValueNNML(value, out);
-                            } else {
-                                out << "0";
                             }
                         }
-                        out << "\n";
+                        text.Put("\n");
                     }
-                    out << "</ParList>\n</" << listName << ">\n";
+                    text.Put("</ParList>\n</");
+                    text.Put(listName);
+                    text.Put(">\n");
+                    text.Flush();
                 }
             }
         } else {

@@ -236,7 +236,7 @@ TEST(ResizeLayer, KeepsFlagsAndBiasChangesAndRedrawsEverythingElse) {
     l.activations = {0.5, 0.5};
     l.targets = {1.0, 1.0};
     l.deltas = {0.1, 0.1};
-    net.Layers()[1].weightChanges[0].Row(0)[0] = 0.125;
+    net.Layers()[1].weightChanges[0].At(0, 0) = 0.125;
     const std::vector<double> oldBiases = l.biases;
     const double into = net.Weight(1, 0, 0, 0), outOf = net.Weight(2, 0, 1, 0);
 
@@ -293,7 +293,7 @@ TEST(DeleteLayer, TractsOutOfItSurviveWithoutColumnsAndTractsIntoItGo) {
     EXPECT_EQ(net->GetActiveObject(), Layer(0));
     EXPECT_EQ(out.Rows(), 3u);
     ASSERT_EQ(out.Cols(), 4u);
-    EXPECT_NE(out.Row(0)[0], out.Row(0)[1]);
+    EXPECT_NE(out.At(0, 0), out.At(0, 1));
     EXPECT_EQ(RowsOf(net.Layers()[1].weightChanges[0]),
               std::vector<std::vector<double>>(3, std::vector<double>(4, 0.0)));
     EXPECT_FALSE(net->ExistsObject(back));

@@ -102,7 +102,7 @@ TEST(Walk, ConnectionsByToNodeThenFromNode) {
             ASSERT_TRUE(net->ExistsObject(c));
             ParInfo* w = net->GetParameter(P::kWeight, c);
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(w->GetContinuous(), to.weights[f].Row(c.GetToNodeIndex())[c.GetFromNodeIndex()]);
+            EXPECT_EQ(w->GetContinuous(), to.weights[f].At(c.GetToNodeIndex(), c.GetFromNodeIndex()));
         }
     }
 }

@@ -1,0 +1,312 @@
+#ifndef RETROVANE_TRACTKERNELS_H
+#define RETROVANE_TRACTKERNELS_H
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The loops of the learning step over one tract: a matrix of `rows` rows of
+// `cols` values each, stored as Matrix stores it, rows in interleaved pairs
+// (value (2p + j, s) at w[2p·cols + 2s + j]).
+//
+// Every value is computed as the learning rule writes it, one rounding per
+// operation and in its order: each net input and each sum passed back adds
+// its terms one at a time in ascending order. Only the order of the loops
+// differs: a vector holds the same column of a pair of rows, one row per
+// lane, so that each lane adds its own row's terms in column order, and the
+// updates, in which no value depends on another, go two at a time. Products
+// and sums are commutative in IEEE arithmetic, so a*b and b*a, a+b and b+a
+// are the same value.
+
+namespace Norvel {
+namespace TractKernels {
+
+namespace Detail {
+
+// Where value (r, s) lies.
+inline std::size_t At(std::size_t r, std::size_t s, std::size_t cols) noexcept {
+    return (r >> 1) * 2 * cols + 2 * s + (r & 1);
+}
+
+// Row r on its own, value by value.
+inline double RowNet(const double* w, std::size_t r, std::size_t cols, const double* a, double start) noexcept {
+    const double* row = w + At(r, 0, cols);
+    double sum = start;
+    for (std::size_t s = 0; s < cols; ++s) sum += row[2 * s] * a[s];
+    return sum;
+}
+
+inline void LearnRow(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
+                     double rate, double momentum) noexcept {
+    double* wr = w + At(r, 0, cols);
+    double* cr = c + At(r, 0, cols);
+    for (std::size_t s = 0; s < cols; ++s) {
+        cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+        wr[2 * s] += cr[2 * s];
+    }
+}
+
+inline double LearnRowNet(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
+                          double rate, double momentum, const double* a, double start) noexcept {
+    double* wr = w + At(r, 0, cols);
+    double* cr = c + At(r, 0, cols);
+    double sum = start;
+    for (std::size_t s = 0; s < cols; ++s) {
+        cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+        wr[2 * s] += cr[2 * s];
+        sum += wr[2 * s] * a[s];
+    }
+    return sum;
+}
+
+#if defined(__SSE2__)
+// Q pairs of rows from pair 0 of w: net[0..2Q) = start[0..2Q) + their terms.
+template <int Q>
+inline void NetPairs(const double* w, std::size_t cols, const double* a, const double* start, double* net) noexcept {
+    const std::size_t stride = 2 * cols;
+    __m128d acc[Q];
+    for (int q = 0; q < Q; ++q) acc[q] = _mm_loadu_pd(start + 2 * q);
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d x = _mm_set1_pd(a[s]);
+        for (int q = 0; q < Q; ++q) acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(_mm_loadu_pd(w + q * stride + 2 * s), x));
+    }
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+}
+
+// Q pairs of rows learn: c = d × learned × rate + momentum × c; w += c.
+template <int Q>
+inline void LearnPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
+                       double rate, double momentum) noexcept {
+    const std::size_t stride = 2 * cols;
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    __m128d d[Q];
+    for (int q = 0; q < Q; ++q) d[q] = _mm_loadu_pd(delta + 2 * q);
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d o = _mm_set1_pd(learned[s]);
+        for (int q = 0; q < Q; ++q) {
+            double* wp = w + q * stride + 2 * s;
+            double* cp = c + q * stride + 2 * s;
+            const __m128d change =
+                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
+            _mm_storeu_pd(cp, change);
+            _mm_storeu_pd(wp, _mm_add_pd(_mm_loadu_pd(wp), change));
+        }
+    }
+}
+
+// LearnPairs, then the net inputs from the changed weights.
+template <int Q>
+inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
+                          double rate, double momentum, const double* a, const double* start, double* net) noexcept {
+    const std::size_t stride = 2 * cols;
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    __m128d d[Q];
+    __m128d acc[Q];
+    for (int q = 0; q < Q; ++q) {
+        d[q] = _mm_loadu_pd(delta + 2 * q);
+        acc[q] = _mm_loadu_pd(start + 2 * q);
+    }
+    for (std::size_t s = 0; s < cols; ++s) {
+        const __m128d o = _mm_set1_pd(learned[s]);
+        const __m128d x = _mm_set1_pd(a[s]);
+        for (int q = 0; q < Q; ++q) {
+            double* wp = w + q * stride + 2 * s;
+            double* cp = c + q * stride + 2 * s;
+            const __m128d change =
+                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
+            _mm_storeu_pd(cp, change);
+            const __m128d weight = _mm_add_pd(_mm_loadu_pd(wp), change);
+            _mm_storeu_pd(wp, weight);
+            acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(weight, x));
+        }
+    }
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+}
+#endif
+
+}  // namespace Detail
+
+// net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
+inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
+                         double* net) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    for (; k + 8 <= rows; k += 8) Detail::NetPairs<4>(w + k / 2 * stride, cols, a, start + k, net + k);
+    if (k + 4 <= rows) {
+        Detail::NetPairs<2>(w + k / 2 * stride, cols, a, start + k, net + k);
+        k += 4;
+    }
+    if (k + 2 <= rows) {
+        Detail::NetPairs<1>(w + k / 2 * stride, cols, a, start + k, net + k);
+        k += 2;
+    }
+#endif
+    for (; k < rows; ++k) net[k] = Detail::RowNet(w, k, cols, a, start[k]);
+}
+
+// Every row k learns with the error term delta[k], from the activations
+// `learned`: c[k][s] = delta[k] × learned[s] × rate + momentum × c[k][s];
+// w[k][s] += c[k][s].
+inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
+                      const double* delta, double rate, double momentum) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    for (; k + 8 <= rows; k += 8) {
+        Detail::LearnPairs<4>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum);
+    }
+    for (; k + 2 <= rows; k += 2) {
+        Detail::LearnPairs<1>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum);
+    }
+#endif
+    for (; k < rows; ++k) Detail::LearnRow(w, c, k, cols, learned, delta[k], rate, momentum);
+}
+
+// LearnRows, each row's net input then added from its changed weights: the
+// tract's learning step and the next feed-forward pass in one walk. No row
+// depends on another, so the walk may go up or down the matrix (`downwards`):
+// alternating, each walk starts where the last one ended, on the rows that
+// are still in cache.
+inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
+                                     const double* learned, const double* delta, double rate, double momentum,
+                                     const double* a, const double* start, double* net,
+                                     bool downwards = false) noexcept {
+    // Rows [0, blocks) go eight at a time, the rest in pairs and alone.
+    std::size_t blocks = 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    blocks = rows - rows % 8;
+    auto block = [&](std::size_t b) {
+        Detail::LearnNetPairs<4>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum, a,
+                                 start + b, net + b);
+    };
+    if (!downwards) {
+        for (std::size_t b = 0; b < blocks; b += 8) block(b);
+    }
+    for (k = blocks; k + 2 <= rows; k += 2) {
+        Detail::LearnNetPairs<1>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum, a,
+                                 start + k, net + k);
+    }
+#endif
+    for (; k < rows; ++k) net[k] = Detail::LearnRowNet(w, c, k, cols, learned, delta[k], rate, momentum, a, start[k]);
+#if defined(__SSE2__)
+    if (downwards) {
+        for (std::size_t b = blocks; b > 0; b -= 8) block(b - 8);
+    }
+#endif
+}
+
+// The rows learn in ascending order, and sum[s] = Σ_k w[k][s] × delta[k]
+// from the weights before (`before` true) or after their change. The first
+// row's terms are added to 0.0, as a sum that starts at zero adds them.
+template <bool before>
+inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
+                                 const double* delta, double rate, double momentum, double* sum) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = 2 * cols;
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    for (; k + 2 <= rows; k += 2) {
+        double* wp = w + k / 2 * stride;
+        double* cp = c + k / 2 * stride;
+        const __m128d d = _mm_loadu_pd(delta + k);
+        const bool first = k == 0;
+        // The pair's two rows at one column: its terms of the sum, rows k and k + 1.
+        auto column = [&](std::size_t s) {
+            const __m128d old = _mm_loadu_pd(wp + 2 * s);
+            const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d, _mm_set1_pd(learned[s])), vRate),
+                                              _mm_mul_pd(vMomentum, _mm_loadu_pd(cp + 2 * s)));
+            const __m128d weight = _mm_add_pd(old, change);
+            _mm_storeu_pd(cp + 2 * s, change);
+            _mm_storeu_pd(wp + 2 * s, weight);
+            return _mm_mul_pd(before ? old : weight, d);
+        };
+        std::size_t s = 0;
+        for (; s + 2 <= cols; s += 2) {
+            const __m128d t0 = column(s);
+            const __m128d t1 = column(s + 1);
+            __m128d partial = first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s);
+            partial = _mm_add_pd(partial, _mm_unpacklo_pd(t0, t1));  // row k at s and s + 1
+            partial = _mm_add_pd(partial, _mm_unpackhi_pd(t0, t1));  // row k + 1
+            _mm_storeu_pd(sum + s, partial);
+        }
+        if (s < cols) {
+            double t[2];
+            _mm_storeu_pd(t, column(s));
+            sum[s] = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
+        }
+    }
+#endif
+    for (; k < rows; ++k) {
+        double* wr = w + Detail::At(k, 0, cols);
+        double* cr = c + Detail::At(k, 0, cols);
+        const double d = delta[k];
+        const bool first = k == 0;
+        for (std::size_t s = 0; s < cols; ++s) {
+            const double partial = first ? 0.0 : sum[s];
+            const double old = wr[2 * s];
+            cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
+            wr[2 * s] += cr[2 * s];
+            sum[s] = partial + (before ? old : wr[2 * s]) * d;
+        }
+    }
+}
+
+// Bias changes with momentum: change[k] = delta[k] × rate + momentum ×
+// change[k]; bias[k] += change[k].
+inline void LearnBiases(double* bias, double* change, const double* delta, std::size_t n, double rate,
+                        double momentum) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vRate = _mm_set1_pd(rate);
+    const __m128d vMomentum = _mm_set1_pd(momentum);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d ch = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(delta + k), vRate),
+                                      _mm_mul_pd(vMomentum, _mm_loadu_pd(change + k)));
+        _mm_storeu_pd(change + k, ch);
+        _mm_storeu_pd(bias + k, _mm_add_pd(_mm_loadu_pd(bias + k), ch));
+    }
+#endif
+    for (; k < n; ++k) {
+        change[k] = delta[k] * rate + momentum * change[k];
+        bias[k] += change[k];
+    }
+}
+
+// Error terms from the sums passed back: sum[s] = ((1 - a[s]) × a[s] +
+// addend) × sum[s], the slope of the logistic function times the sum.
+inline void ScaleBySlopes(double* sum, const double* a, std::size_t n, double addend) noexcept {
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d vAddend = _mm_set1_pd(addend);
+    for (; s + 2 <= n; s += 2) {
+        const __m128d x = _mm_loadu_pd(a + s);
+        const __m128d slope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend);
+        _mm_storeu_pd(sum + s, _mm_mul_pd(slope, _mm_loadu_pd(sum + s)));
+    }
+#endif
+    for (; s < n; ++s) sum[s] = ((1.0 - a[s]) * a[s] + addend) * sum[s];
+}
+
+// to[0..n) = from[0..n), without a library call for the few values of a
+// small layer.
+inline void CopyValues(double* to, const double* from, std::size_t n) noexcept {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_loadu_pd(from + k));
+#endif
+    for (; k < n; ++k) to[k] = from[k];
+}
+
+}  // namespace TractKernels
+}  // namespace Norvel
+
+#endif
