@@ -10,7 +10,7 @@ namespace {
 
 using Command = CommandLine::Command;
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     bool takesValue;
     bool repeatable;
@@ -18,8 +18,8 @@ struct OptionSpec {
     std::vector<Command> commands;
 };
 
-const std::vector<OptionSpec>& Options() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionInfo>& Options() {
+    static const std::vector<OptionInfo> options = {
         {"--plugin", true, false, {Command::None}},
         {"--precision", true, false, {Command::None}},
         {"--help", false, true, {Command::None}},
@@ -39,14 +39,14 @@ const std::vector<OptionSpec>& Options() {
     return options;
 }
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& o : Options()) {
+const OptionInfo* FindOption(const std::string& name) {
+    for (const OptionInfo& o : Options()) {
         if (name == o.name) return &o;
     }
     return nullptr;
 }
 
-bool Applies(const OptionSpec& o, Command c) {
+bool Applies(const OptionInfo& o, Command c) {
     for (Command a : o.commands) {
         if (a == Command::None || a == c) return true;
     }
@@ -195,12 +195,12 @@ bool CommandLine::Parse(int argc, const char* const* argv, std::string& error) {
             value = arg.substr(equals + 1);
             inlineValue = true;
         }
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) {
+        const OptionInfo* option = FindOption(name);
+        if (option == nullptr) {
             error = "unknown option '" + name + "'";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue) {
                 error = "option '" + name + "' takes no value";
                 return false;
@@ -226,12 +226,12 @@ bool CommandLine::Parse(int argc, const char* const* argv, std::string& error) {
 
     std::set<std::string> seen;
     for (const Given& g : options) {
-        const OptionSpec& spec = *FindOption(g.name);
-        if (!Applies(spec, command)) {
+        const OptionInfo& option = *FindOption(g.name);
+        if (!Applies(option, command)) {
             error = "option '" + g.name + "' does not apply to '" + CommandName(command) + "'";
             return false;
         }
-        if (!spec.repeatable && !seen.insert(g.name).second) {
+        if (!option.repeatable && !seen.insert(g.name).second) {
             error = "option '" + g.name + "' given more than once";
             return false;
         }
@@ -358,9 +358,9 @@ std::string CommandLine::Usage(Command command) {
                    "name and implemented object types.\n" +
                    common;
         case Command::New:
-            return "usage: norvel new --layers SPEC [--tract FROM:TO]... [--seed N] [--init-wts X] [-o OUT]\n"
+            return "usage: norvel new --layers LIST [--tract FROM:TO]... [--seed N] [--init-wts X] [-o OUT]\n"
                    "Builds a new network and writes it as an NNML document.\n"
-                   "  --layers SPEC    layers in order, comma-separated W or WxH: 2,2,1 or 8x8,16,4\n"
+                   "  --layers LIST    layers in order, comma-separated W or WxH: 2,2,1 or 8x8,16,4\n"
                    "  --tract FROM:TO  a tract between two layers, by number from 0; repeat the\n"
                    "                   option for more (default: a chain from each layer to the next)\n"
                    "  --seed N         seed the generator first: the same command builds the same net\n"
@@ -396,7 +396,7 @@ std::string CommandLine::Usage(Command command) {
            "\n"
            "Commands:\n"
            "  info                  the module's identification\n"
-           "  new --layers SPEC     build a new network\n"
+           "  new --layers LIST     build a new network\n"
            "  train NET PATTERNS    train a network\n"
            "  run NET PATTERNS      the output activations for every pattern\n"
            "  show NET              every object of a network with its values\n"

@@ -131,13 +131,13 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
 }
 
 TEST(CommandLine, LayerListLimit) {
-    std::string spec = "1";
-    for (std::size_t i = 1; i < CommandLine::kMaxLayers; ++i) spec += ",1";
+    std::string layersText = "1";
+    for (std::size_t i = 1; i < CommandLine::kMaxLayers; ++i) layersText += ",1";
     std::vector<CommandLine::LayerShape> layers;
     std::string error;
-    EXPECT_TRUE(CommandLine::ParseLayers(spec, layers, error)) << error;
+    EXPECT_TRUE(CommandLine::ParseLayers(layersText, layers, error)) << error;
     EXPECT_EQ(layers.size(), CommandLine::kMaxLayers);
-    EXPECT_FALSE(CommandLine::ParseLayers(spec + ",1", layers, error));
+    EXPECT_FALSE(CommandLine::ParseLayers(layersText + ",1", layers, error));
     EXPECT_NE(error.find("more than"), std::string::npos);
 }
 
