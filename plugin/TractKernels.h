@@ -75,6 +75,16 @@ inline void NetPairs(const double* w, std::size_t cols, const double* a, const d
     for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
 }
 
+// One pair of weights learns: c = d × o × rate + momentum × c; w += c.
+// Returns the new weights.
+inline __m128d LearnPair(double* wp, double* cp, __m128d d, __m128d o, __m128d vRate, __m128d vMomentum) noexcept {
+    const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d, o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
+    _mm_storeu_pd(cp, change);
+    const __m128d weight = _mm_add_pd(_mm_loadu_pd(wp), change);
+    _mm_storeu_pd(wp, weight);
+    return weight;
+}
+
 // Q pairs of rows learn: c = d × learned × rate + momentum × c; w += c.
 template <int Q>
 inline void LearnPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
@@ -86,14 +96,7 @@ inline void LearnPairs(double* w, double* c, std::size_t cols, const double* lea
     for (int q = 0; q < Q; ++q) d[q] = _mm_loadu_pd(delta + 2 * q);
     for (std::size_t s = 0; s < cols; ++s) {
         const __m128d o = _mm_set1_pd(learned[s]);
-        for (int q = 0; q < Q; ++q) {
-            double* wp = w + q * stride + 2 * s;
-            double* cp = c + q * stride + 2 * s;
-            const __m128d change =
-                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
-            _mm_storeu_pd(cp, change);
-            _mm_storeu_pd(wp, _mm_add_pd(_mm_loadu_pd(wp), change));
-        }
+        for (int q = 0; q < Q; ++q) LearnPair(w + q * stride + 2 * s, c + q * stride + 2 * s, d[q], o, vRate, vMomentum);
     }
 }
 
@@ -114,13 +117,7 @@ inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* 
         const __m128d o = _mm_set1_pd(learned[s]);
         const __m128d x = _mm_set1_pd(a[s]);
         for (int q = 0; q < Q; ++q) {
-            double* wp = w + q * stride + 2 * s;
-            double* cp = c + q * stride + 2 * s;
-            const __m128d change =
-                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(d[q], o), vRate), _mm_mul_pd(vMomentum, _mm_loadu_pd(cp)));
-            _mm_storeu_pd(cp, change);
-            const __m128d weight = _mm_add_pd(_mm_loadu_pd(wp), change);
-            _mm_storeu_pd(wp, weight);
+            const __m128d weight = LearnPair(w + q * stride + 2 * s, c + q * stride + 2 * s, d[q], o, vRate, vMomentum);
             acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(weight, x));
         }
     }
