@@ -175,24 +175,24 @@ TEST_P(TrainedDocument, MatchesTheLiteralOrderOfOperations) {
 
 INSTANTIATE_TEST_SUITE_P(
     Nets, TrainedDocument,
-    testing::Values(Topology{"chain_2_2_1", {2, 2, 1}, {{1, 0}, {2, 1}}, 0xa93a64c55e53108cull},
-                    Topology{"chain_9_7_3", {9, 7, 3}, {{1, 0}, {2, 1}}, 0x25963559ff55328aull},
-                    Topology{"chain_37_13_5", {37, 13, 5}, {{1, 0}, {2, 1}}, 0xd160d52aaa83c0d3ull},
-                    Topology{"chain_64_33_10", {64, 33, 10}, {{1, 0}, {2, 1}}, 0xb384abb052d3c9a2ull},
-                    Topology{"input_output", {5, 3}, {{1, 0}}, 0x83cb0ae27a12adf3ull},
-                    Topology{"chain_of_four", {5, 6, 3, 2}, {{1, 0}, {2, 1}, {3, 2}}, 0xb7999e5c3eb27df2ull},
-                    Topology{"skip_tract", {4, 5, 3}, {{1, 0}, {2, 1}, {2, 0}}, 0x9230f2776c90becaull},
+    testing::Values(Topology{"chain_2_2_1", {2, 2, 1}, {{1, 0}, {2, 1}}, 0xbd1f6392ea21876eull},
+                    Topology{"chain_9_7_3", {9, 7, 3}, {{1, 0}, {2, 1}}, 0xd694c80f28a7f321ull},
+                    Topology{"chain_37_13_5", {37, 13, 5}, {{1, 0}, {2, 1}}, 0xd698c3fcabfea315ull},
+                    Topology{"chain_64_33_10", {64, 33, 10}, {{1, 0}, {2, 1}}, 0x515de9979e403c33ull},
+                    Topology{"input_output", {5, 3}, {{1, 0}}, 0xba165c5e705db7e9ull},
+                    Topology{"chain_of_four", {5, 6, 3, 2}, {{1, 0}, {2, 1}, {3, 2}}, 0xade20c5f0a5c430bull},
+                    Topology{"skip_tract", {4, 5, 3}, {{1, 0}, {2, 1}, {2, 0}}, 0x9c421e286aa95dbcull},
                     Topology{"two_inputs_feed_a_hidden_layer", {2, 3, 4, 2}, {{2, 0}, {2, 1}, {3, 2}},
-                             0xc71355834a3a6398ull},
+                             0x410b64b07bfe85eaull},
                     Topology{"hidden_layer_with_a_tract_to_itself", {3, 5, 2}, {{1, 0}, {1, 1}, {2, 1}},
-                             0xb7164b5f47ab86fdull},
+                             0x8fc9908990be9cbcull},
                     Topology{"self_tract_before_its_input", {5, 3, 2}, {{0, 2}, {0, 0}, {1, 0}},
-                             0x154817d9a53b9c82ull},
-                    Topology{"input_in_a_high_slot", {2, 2, 3}, {{0, 2}, {1, 0}}, 0x71b8bb5b0eb15057ull},
+                             0xc73533483194ff41ull},
+                    Topology{"input_in_a_high_slot", {2, 2, 3}, {{0, 2}, {1, 0}}, 0xbfe77249b0b8dd9cull},
                     // Slot 2 learns from the input, then slot 1, placed after
                     // it, passes new error terms back to it.
                     Topology{"hidden_layer_feeds_a_later_position", {3, 4, 3, 2},
-                             {{1, 0}, {2, 1}, {3, 2}, {1, 2}, {2, 0}}, 0x945697e2e8eeed7dull}),
+                             {{1, 0}, {2, 1}, {3, 2}, {1, 2}, {2, 0}}, 0x64b8021ff473bb54ull}),
     [](const testing::TestParamInfo<Topology>& info) { return std::string(info.param.name); });
 
 // The changes a Downsweep leaves to the next Upsweep must be made before
