@@ -131,6 +131,7 @@ bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
             break;
     }
     SettleLearning();
+    sweepsResolved.value = false;  // an edit may move any array
     // A copy: `object` may be the active object itself, which methods change.
     const IDX active = GetActiveObject();
     const ULong S = Slots();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "Logistic.h"
@@ -173,16 +174,23 @@ void RetrovaneParadigm::PlanSweeps() {
             upsweepSteps.push_back({SweepAction::NodeByNode, to, to});
             continue;
         }
-        bool first = true;
+        const std::size_t begin = upsweepSteps.size();
         for (ULong f = 0; f < S; ++f) {
             if (!HasTract(to, f)) continue;
             const bool learn = deferred && layers[f].role == Input;
+            const bool first = upsweepSteps.size() == begin;
             const SweepAction kind = learn ? (first ? SweepAction::LearnNetFromBias : SweepAction::LearnNet)
                                            : (first ? SweepAction::NetFromBias : SweepAction::Net);
             upsweepSteps.push_back({kind, to, f});
-            first = false;
         }
-        upsweepSteps.push_back({SweepAction::Activate, to, to});
+        if (upsweepSteps.size() == begin + 1) {
+            // One tract: its net inputs become activations as they are summed.
+            SweepStep& only = upsweepSteps.back();
+            only.kind = only.kind == SweepAction::LearnNetFromBias ? SweepAction::LearnActivations
+                                                                   : SweepAction::Activations;
+        } else {
+            upsweepSteps.push_back({SweepAction::Activate, to, to});
+        }
     }
 
     const auto O = static_cast<ULong>(layerOrder[0]);
@@ -208,64 +216,114 @@ void RetrovaneParadigm::PlanSweeps() {
     for (ULong i = 0; i < S; ++i) {
         if (layers[i].role == Input) downsweepSteps.push_back({SweepAction::Stage, i, i});
     }
+    sweepsResolved.value = false;
 }
 
-void RetrovaneParadigm::LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept {
-    NetLayer& layer = layers[to];
-    Matrix& w = layer.weights[from];
-    TractKernels::LearnRows(w.Pairs(), layer.weightChanges[from].Pairs(), w.Rows(), w.Cols(),
-                            layers[from].deltas.data(), layer.deltas.data(), rate, momentum);
+// The steps learn where their values lie once, not on every step of every
+// sweep: until an edit moves the arrays.
+void RetrovaneParadigm::ResolveSweeps() noexcept {
+    auto resolve = [this](SweepStep& step) {
+        NetLayer& layer = layers[step.to];
+        NetLayer& source = layers[step.from];
+        Matrix& w = layer.weights[step.from];
+        step.weights = w.Pairs();
+        step.changes = layer.weightChanges[step.from].Pairs();
+        step.rows = w.Rows();
+        step.cols = w.Cols();
+        step.nodes = layer.activations.size();
+        step.activations = layer.activations.data();
+        step.deltas = layer.deltas.data();
+        step.biases = layer.biases.data();
+        step.biasChanges = layer.biasChanges.data();
+        step.sourceActivations = source.activations.data();
+        step.sourceDeltas = source.deltas.data();
+    };
+    for (SweepStep& step : upsweepSteps) resolve(step);
+    for (SweepStep& step : downsweepSteps) resolve(step);
+    sweepsResolved.value = true;
+}
+
+// Whether resolved steps still name the arrays they were resolved from:
+// checked wherever they are used, in builds with assertions.
+bool RetrovaneParadigm::SweepsMatchStorage() const noexcept {
+    auto matches = [this](const SweepStep& step) {
+        const NetLayer& layer = layers[step.to];
+        const Matrix& w = layer.weights[step.from];
+        return step.weights == w.Pairs() && step.changes == layer.weightChanges[step.from].Pairs() &&
+               step.rows == w.Rows() && step.cols == w.Cols() && step.nodes == layer.activations.size() &&
+               step.activations == layer.activations.data() && step.deltas == layer.deltas.data() &&
+               step.biases == layer.biases.data() && step.biasChanges == layer.biasChanges.data() &&
+               step.sourceActivations == layers[step.from].activations.data() &&
+               step.sourceDeltas == layers[step.from].deltas.data();
+    };
+    for (const SweepStep& step : upsweepSteps) {
+        if (!matches(step)) return false;
+    }
+    for (const SweepStep& step : downsweepSteps) {
+        if (!matches(step)) return false;
+    }
+    return true;
 }
 
 void RetrovaneParadigm::ApplyInputChanges() noexcept {
-    for (const SweepStep& step : upsweepSteps) {
-        const SweepAction k = step.kind;
-        if (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet || k == SweepAction::LearnRows) {
-            LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
+    if (!sweepsResolved.value) ResolveSweeps();
+    assert(SweepsMatchStorage());
+    for (const SweepStep& s : upsweepSteps) {
+        const SweepAction k = s.kind;
+        if (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet || k == SweepAction::LearnActivations ||
+            k == SweepAction::LearnRows) {
+            TractKernels::LearnRows(s.weights, s.changes, s.rows, s.cols, s.sourceDeltas, s.deltas, pendingRate,
+                                    pendingMomentum);
         }
     }
     inputChangesPending = false;
 }
 
 void RetrovaneParadigm::Upsweep() {
+    if (!sweepsResolved.value) ResolveSweeps();
+    assert(SweepsMatchStorage());
     const bool learn = inputChangesPending;
-    for (const SweepStep& step : upsweepSteps) {
-        NetLayer& layer = layers[step.to];
-        double* act = layer.activations.data();
-        switch (step.kind) {
-            case SweepAction::NetFromBias:
-            case SweepAction::Net:
-            case SweepAction::LearnNetFromBias:
-            case SweepAction::LearnNet: {
-                Matrix& w = layer.weights[step.from];
-                const NetLayer& source = layers[step.from];
-                const SweepAction k = step.kind;
-                const bool fromBias = k == SweepAction::NetFromBias || k == SweepAction::LearnNetFromBias;
-                const double* start = fromBias ? layer.biases.data() : act;
-                if (fromBias && !w.HasRows()) {
-                    // The tract is gone: the net inputs still start at the biases.
-                    TractKernels::CopyValues(act, start, layer.activations.size());
-                } else if (learn && (k == SweepAction::LearnNetFromBias || k == SweepAction::LearnNet)) {
-                    TractKernels::LearnRowsAndAddNetInputs(w.Pairs(), layer.weightChanges[step.from].Pairs(),
-                                                           w.Rows(), w.Cols(), source.deltas.data(),
-                                                           layer.deltas.data(), pendingRate, pendingMomentum,
-                                                           source.activations.data(), start, act, walkDownwards);
-                } else {
-                    TractKernels::AddNetInputs(w.Pairs(), w.Rows(), w.Cols(), source.activations.data(), start, act);
+    const double rate = pendingRate;
+    const double momentum = pendingMomentum;
+    const bool downwards = walkDownwards;
+    // A tract's net inputs: learning first when its changes wait, starting
+    // at the biases for the layer's first tract; activated at once when it
+    // is the layer's only one.
+    auto netInputs = [&](const SweepStep& s, bool fromBias, bool deferred, auto activate) {
+        constexpr bool kActivate = decltype(activate)::value;
+        const double* start = fromBias ? s.biases : s.activations;
+        if (s.rows == 0) {
+            // The tract is gone: the net inputs still start at the biases.
+            if (fromBias) TractKernels::CopyValues(s.activations, start, s.nodes);
+            if (kActivate) LogisticInPlace(s.activations, s.nodes);
+        } else if (learn && deferred) {
+            TractKernels::LearnRowsAndAddNetInputs<kActivate>(s.weights, s.changes, s.rows, s.cols, s.sourceDeltas,
+                                                              s.deltas, rate, momentum, s.sourceActivations, start,
+                                                              s.activations, downwards);
+        } else {
+            TractKernels::AddNetInputs<kActivate>(s.weights, s.rows, s.cols, s.sourceActivations, start,
+                                                  s.activations);
+        }
+    };
+    using Sum = std::false_type;
+    using Activate = std::true_type;
+    for (const SweepStep& s : upsweepSteps) {
+        switch (s.kind) {
+            case SweepAction::Activations: netInputs(s, true, false, Activate()); break;
+            case SweepAction::LearnActivations: netInputs(s, true, true, Activate()); break;
+            case SweepAction::NetFromBias: netInputs(s, true, false, Sum()); break;
+            case SweepAction::Net: netInputs(s, false, false, Sum()); break;
+            case SweepAction::LearnNetFromBias: netInputs(s, true, true, Sum()); break;
+            case SweepAction::LearnNet: netInputs(s, false, true, Sum()); break;
+            case SweepAction::Activate: LogisticInPlace(s.activations, s.nodes); break;
+            case SweepAction::LearnRows:
+                if (learn) {
+                    TractKernels::LearnRows(s.weights, s.changes, s.rows, s.cols, s.sourceDeltas, s.deltas, rate,
+                                            momentum);
                 }
                 break;
-            }
-            case SweepAction::Activate:
-                LogisticInPlace(act, layer.activations.size());
-                break;
-            case SweepAction::LearnRows:
-                if (learn) LearnTractRows(step.to, step.from, pendingRate, pendingMomentum);
-                break;
-            case SweepAction::NodeByNode:
-                ComputeNodeByNode(step.to);
-                break;
-            default:
-                break;
+            case SweepAction::NodeByNode: ComputeNodeByNode(s.to); break;
+            default: break;
         }
     }
     inputChangesPending = false;
@@ -292,6 +350,8 @@ void RetrovaneParadigm::ComputeNodeByNode(ULong L) noexcept {
 
 void RetrovaneParadigm::Downsweep() {
     SettleLearning();  // a second Downsweep without an Upsweep between
+    if (!sweepsResolved.value) ResolveSweeps();
+    assert(SweepsMatchStorage());
     tse = 0.0;
     const auto O = static_cast<ULong>(layerOrder[0]);
     NetLayer& out = layers[O];
@@ -307,40 +367,40 @@ void RetrovaneParadigm::Downsweep() {
     // tracts on them, so they go first.
     TractKernels::LearnBiases(out.biases.data(), out.biasChanges.data(), delta, n, eta, alpha);
 
-    for (const SweepStep& step : downsweepSteps) {
-        NetLayer& layer = layers[step.to];
-        NetLayer& source = layers[step.from];
-        Matrix& w = layer.weights[step.from];
-        double* c = layer.weightChanges[step.from].Pairs();
-        const double* a = source.activations.data();
-        switch (step.kind) {
+    // A hidden layer's biases change once for each of its tracts that
+    // exists. They depend on nothing the weights do, so they may follow all
+    // the rows.
+    auto hiddenBiases = [this](const SweepStep& s) {
+        if (s.rows != 0) TractKernels::LearnBiases(s.biases, s.biasChanges, s.deltas, s.rows, eta, alpha);
+    };
+    for (const SweepStep& s : downsweepSteps) {
+        switch (s.kind) {
             case SweepAction::OutputPassBack:
                 // Error terms passed back from the weights before their change.
-                TractKernels::LearnRowsPassingBack<true>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta,
-                                                         alpha, source.deltas.data());
-                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                TractKernels::LearnRowsPassingBack<true>(s.weights, s.changes, s.rows, s.cols, s.sourceActivations,
+                                                         s.deltas, eta, alpha, s.sourceDeltas, derivativeAddend);
                 break;
             case SweepAction::HiddenInput:
-                TractKernels::LearnRows(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(), eta, alpha);
-                LearnHiddenBiases(step.to, w.Rows());
+                TractKernels::LearnRows(s.weights, s.changes, s.rows, s.cols, s.sourceActivations, s.deltas, eta,
+                                        alpha);
+                hiddenBiases(s);
                 break;
             case SweepAction::HiddenInputDeferred:
-                LearnHiddenBiases(step.to, w.Rows());
+                hiddenBiases(s);
                 break;
             case SweepAction::HiddenSelf:
-                LearnSelfTract(step.to);
+                LearnSelfTract(s.to);
                 break;
             case SweepAction::HiddenPassBack:
                 // From the weights just changed.
-                TractKernels::LearnRowsPassingBack<false>(w.Pairs(), c, w.Rows(), w.Cols(), a, layer.deltas.data(),
-                                                          eta, alpha, source.deltas.data());
-                LearnHiddenBiases(step.to, w.Rows());
-                if (w.HasRows()) TractKernels::ScaleBySlopes(source.deltas.data(), a, w.Cols(), derivativeAddend);
+                TractKernels::LearnRowsPassingBack<false>(s.weights, s.changes, s.rows, s.cols, s.sourceActivations,
+                                                          s.deltas, eta, alpha, s.sourceDeltas, derivativeAddend);
+                hiddenBiases(s);
                 break;
             case SweepAction::Stage:
                 // Nothing reads an input layer's error terms: they keep the
                 // activations its deferred tracts learn from.
-                TractKernels::CopyValues(layer.deltas.data(), layer.activations.data(), layer.activations.size());
+                TractKernels::CopyValues(s.deltas, s.activations, s.nodes);
                 break;
             default:
                 break;
@@ -349,14 +409,6 @@ void RetrovaneParadigm::Downsweep() {
     pendingRate = eta;
     pendingMomentum = alpha;
     inputChangesPending = true;
-}
-
-// A hidden layer's biases change once for each of its tracts that exists.
-// They depend on nothing the weights do, so they may follow all the rows.
-void RetrovaneParadigm::LearnHiddenBiases(ULong H, ULong rows) noexcept {
-    if (rows == 0) return;
-    NetLayer& layer = layers[H];
-    TractKernels::LearnBiases(layer.biases.data(), layer.biasChanges.data(), layer.deltas.data(), rows, eta, alpha);
 }
 
 // The error terms passed back overwrite the ones being read, node by node:
@@ -369,7 +421,7 @@ void RetrovaneParadigm::LearnSelfTract(ULong H) noexcept {
     const double* a = layer.activations.data();
     double* delta = layer.deltas.data();
     TractKernels::LearnRows(weights.Pairs(), layer.weightChanges[H].Pairs(), rows, cols, a, delta, eta, alpha);
-    LearnHiddenBiases(H, rows);
+    if (rows != 0) TractKernels::LearnBiases(layer.biases.data(), layer.biasChanges.data(), delta, rows, eta, alpha);
     for (ULong s = 0; s < cols; ++s) {
         double sum = 0.0;
         for (ULong k = 0; k < rows; ++k) sum += weights.At(k, s) * delta[k];

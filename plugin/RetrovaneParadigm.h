@@ -139,8 +139,8 @@ private:
     void PlanSweeps();
     bool DefersInputTracts(ULong layer, ULong position) const noexcept;
     void ComputeNodeByNode(ULong layer) noexcept;
-    void LearnTractRows(ULong to, ULong from, double rate, double momentum) noexcept;
-    void LearnHiddenBiases(ULong hidden, ULong rows) noexcept;
+    void ResolveSweeps() noexcept;
+    bool SweepsMatchStorage() const noexcept;
     void LearnSelfTract(ULong hidden) noexcept;
     void ApplyInputChanges() noexcept;
     // Makes the changes a Downsweep left to the next Upsweep, so that the
@@ -172,6 +172,8 @@ private:
         Net,                  // net inputs: plus this tract's terms
         LearnNetFromBias,     // as NetFromBias, after the waiting changes
         LearnNet,             // as Net, after the waiting changes
+        Activations,          // the layer's only tract: NetFromBias, then Activate
+        LearnActivations,     // the same after the waiting changes
         LearnRows,            // the waiting changes alone
         NodeByNode,           // a layer with a tract to itself
         Activate,             // activations from the net inputs
@@ -186,9 +188,36 @@ private:
         SweepAction kind;
         ULong to;
         ULong from;
+        // Where its values lie, filled in by ResolveSweeps: the tract's
+        // blocks and shape, the arrays of layer `to` and of layer `from`.
+        double* weights = nullptr;
+        double* changes = nullptr;
+        ULong rows = 0;
+        ULong cols = 0;
+        std::size_t nodes = 0;
+        double* activations = nullptr;
+        double* deltas = nullptr;
+        double* biases = nullptr;
+        double* biasChanges = nullptr;
+        const double* sourceActivations = nullptr;
+        double* sourceDeltas = nullptr;
     };
     std::vector<SweepStep> upsweepSteps;
     std::vector<SweepStep> downsweepSteps;
+    // Whether the steps' storage is this paradigm's storage as it is now.
+    // Every edit may move arrays, and a copy would hold the original's
+    // pointers: an edit clears it, and a copy never has it.
+    class ResolvedFlag {
+    public:
+        ResolvedFlag() = default;
+        ResolvedFlag(const ResolvedFlag&) noexcept {}
+        ResolvedFlag& operator=(const ResolvedFlag&) noexcept {
+            value = false;
+            return *this;
+        }
+        bool value = false;
+    };
+    ResolvedFlag sweepsResolved;
     // Tracts from input layers whose last changes wait for the next Upsweep,
     // with the rate and momentum they are made with.
     bool inputChangesPending = false;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "Logistic.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -62,8 +64,9 @@ inline double LearnRowNet(double* w, double* c, std::size_t r, std::size_t cols,
 }
 
 #if defined(__SSE2__)
-// Q pairs of rows from pair 0 of w: net[0..2Q) = start[0..2Q) + their terms.
-template <int Q>
+// Q pairs of rows from pair 0 of w: net[0..2Q) = start[0..2Q) + their terms,
+// or the activations of those net inputs (`activate`).
+template <int Q, bool activate>
 inline void NetPairs(const double* w, std::size_t cols, const double* a, const double* start, double* net) noexcept {
     const std::size_t stride = 2 * cols;
     __m128d acc[Q];
@@ -72,7 +75,7 @@ inline void NetPairs(const double* w, std::size_t cols, const double* a, const d
         const __m128d x = _mm_set1_pd(a[s]);
         for (int q = 0; q < Q; ++q) acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(_mm_loadu_pd(w + q * stride + 2 * s), x));
     }
-    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, activate ? LogisticPair(acc[q]) : acc[q]);
 }
 
 // One pair of weights learns: c = d × o × rate + momentum × c; w += c.
@@ -100,8 +103,9 @@ inline void LearnPairs(double* w, double* c, std::size_t cols, const double* lea
     }
 }
 
-// LearnPairs, then the net inputs from the changed weights.
-template <int Q>
+// LearnPairs, then the net inputs (or their activations) from the changed
+// weights.
+template <int Q, bool activate>
 inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* learned, const double* delta,
                           double rate, double momentum, const double* a, const double* start, double* net) noexcept {
     const std::size_t stride = 2 * cols;
@@ -121,29 +125,34 @@ inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* 
             acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(weight, x));
         }
     }
-    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, activate ? LogisticPair(acc[q]) : acc[q]);
 }
 #endif
 
 }  // namespace Detail
 
 // net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
+// With `activate`, net[k] is then replaced by its logistic activation.
+template <bool activate = false>
 inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
                          double* net) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
-    for (; k + 8 <= rows; k += 8) Detail::NetPairs<4>(w + k / 2 * stride, cols, a, start + k, net + k);
+    for (; k + 8 <= rows; k += 8) Detail::NetPairs<4, activate>(w + k / 2 * stride, cols, a, start + k, net + k);
     if (k + 4 <= rows) {
-        Detail::NetPairs<2>(w + k / 2 * stride, cols, a, start + k, net + k);
+        Detail::NetPairs<2, activate>(w + k / 2 * stride, cols, a, start + k, net + k);
         k += 4;
     }
     if (k + 2 <= rows) {
-        Detail::NetPairs<1>(w + k / 2 * stride, cols, a, start + k, net + k);
+        Detail::NetPairs<1, activate>(w + k / 2 * stride, cols, a, start + k, net + k);
         k += 2;
     }
 #endif
-    for (; k < rows; ++k) net[k] = Detail::RowNet(w, k, cols, a, start[k]);
+    for (; k < rows; ++k) {
+        const double sum = Detail::RowNet(w, k, cols, a, start[k]);
+        net[k] = activate ? Logistic(sum) : sum;
+    }
 }
 
 // Every row k learns with the error term delta[k], from the activations
@@ -168,7 +177,8 @@ inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, 
 // tract's learning step and the next feed-forward pass in one walk. No row
 // depends on another, so the walk may go up or down the matrix (`downwards`):
 // alternating, each walk starts where the last one ended, on the rows that
-// are still in cache.
+// are still in cache. With `activate`, the activations of the net inputs.
+template <bool activate = false>
 inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
                                      const double* learned, const double* delta, double rate, double momentum,
                                      const double* a, const double* start, double* net,
@@ -180,18 +190,21 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
     const std::size_t stride = 2 * cols;
     blocks = rows - rows % 8;
     auto block = [&](std::size_t b) {
-        Detail::LearnNetPairs<4>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum, a,
+        Detail::LearnNetPairs<4, activate>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum, a,
                                  start + b, net + b);
     };
     if (!downwards) {
         for (std::size_t b = 0; b < blocks; b += 8) block(b);
     }
     for (k = blocks; k + 2 <= rows; k += 2) {
-        Detail::LearnNetPairs<1>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum, a,
+        Detail::LearnNetPairs<1, activate>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum, a,
                                  start + k, net + k);
     }
 #endif
-    for (; k < rows; ++k) net[k] = Detail::LearnRowNet(w, c, k, cols, learned, delta[k], rate, momentum, a, start[k]);
+    for (; k < rows; ++k) {
+        const double sum = Detail::LearnRowNet(w, c, k, cols, learned, delta[k], rate, momentum, a, start[k]);
+        net[k] = activate ? Logistic(sum) : sum;
+    }
 #if defined(__SSE2__)
     if (downwards) {
         for (std::size_t b = blocks; b > 0; b -= 8) block(b - 8);
@@ -202,19 +215,26 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
 // The rows learn in ascending order, and sum[s] = Σ_k w[k][s] × delta[k]
 // from the weights before (`before` true) or after their change. The first
 // row's terms are added to 0.0, as a sum that starts at zero adds them.
+// Then, as the last row's terms are added, each sum becomes an error term:
+// sum[s] = ((1 - a[s]) × a[s] + addend) × sum[s], the slope of the
+// logistic function at the activations `learned` times the sum.
 template <bool before>
 inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
-                                 const double* delta, double rate, double momentum, double* sum) noexcept {
+                                 const double* delta, double rate, double momentum, double* sum,
+                                 double addend) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
     const __m128d vRate = _mm_set1_pd(rate);
     const __m128d vMomentum = _mm_set1_pd(momentum);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d vAddend = _mm_set1_pd(addend);
     for (; k + 2 <= rows; k += 2) {
         double* wp = w + k / 2 * stride;
         double* cp = c + k / 2 * stride;
         const __m128d d = _mm_loadu_pd(delta + k);
         const bool first = k == 0;
+        const bool last = k + 2 == rows;
         // The pair's two rows at one column: its terms of the sum, rows k and k + 1.
         auto column = [&](std::size_t s) {
             const __m128d old = _mm_loadu_pd(wp + 2 * s);
@@ -232,12 +252,17 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             __m128d partial = first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s);
             partial = _mm_add_pd(partial, _mm_unpacklo_pd(t0, t1));  // row k at s and s + 1
             partial = _mm_add_pd(partial, _mm_unpackhi_pd(t0, t1));  // row k + 1
+            if (last) {
+                const __m128d x = _mm_loadu_pd(learned + s);
+                partial = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend), partial);
+            }
             _mm_storeu_pd(sum + s, partial);
         }
         if (s < cols) {
             double t[2];
             _mm_storeu_pd(t, column(s));
-            sum[s] = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
+            const double total = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
+            sum[s] = last ? ((1.0 - learned[s]) * learned[s] + addend) * total : total;
         }
     }
 #endif
@@ -246,12 +271,14 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
         double* cr = c + Detail::At(k, 0, cols);
         const double d = delta[k];
         const bool first = k == 0;
+        const bool last = k + 1 == rows;
         for (std::size_t s = 0; s < cols; ++s) {
             const double partial = first ? 0.0 : sum[s];
             const double old = wr[2 * s];
             cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
             wr[2 * s] += cr[2 * s];
-            sum[s] = partial + (before ? old : wr[2 * s]) * d;
+            const double total = partial + (before ? old : wr[2 * s]) * d;
+            sum[s] = last ? ((1.0 - learned[s]) * learned[s] + addend) * total : total;
         }
     }
 }
@@ -275,22 +302,6 @@ inline void LearnBiases(double* bias, double* change, const double* delta, std::
         change[k] = delta[k] * rate + momentum * change[k];
         bias[k] += change[k];
     }
-}
-
-// Error terms from the sums passed back: sum[s] = ((1 - a[s]) × a[s] +
-// addend) × sum[s], the slope of the logistic function times the sum.
-inline void ScaleBySlopes(double* sum, const double* a, std::size_t n, double addend) noexcept {
-    std::size_t s = 0;
-#if defined(__SSE2__)
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d vAddend = _mm_set1_pd(addend);
-    for (; s + 2 <= n; s += 2) {
-        const __m128d x = _mm_loadu_pd(a + s);
-        const __m128d slope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend);
-        _mm_storeu_pd(sum + s, _mm_mul_pd(slope, _mm_loadu_pd(sum + s)));
-    }
-#endif
-    for (; s < n; ++s) sum[s] = ((1.0 - a[s]) * a[s] + addend) * sum[s];
 }
 
 // to[0..n) = from[0..n), without a library call for the few values of a
