@@ -352,17 +352,11 @@ void RetrovaneParadigm::Downsweep() {
     SettleLearning();  // a second Downsweep without an Upsweep between
     if (!sweepsResolved.value) ResolveSweeps();
     assert(SweepsMatchStorage());
-    tse = 0.0;
     const auto O = static_cast<ULong>(layerOrder[0]);
     NetLayer& out = layers[O];
     const std::size_t n = out.activations.size();
     double* delta = out.deltas.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        const double a = out.activations[k];
-        const double e = out.targets[k] - a;
-        delta[k] = Slope(a) * e;
-        tse += e * e;
-    }
+    tse = TractKernels::OutputErrors(out.activations.data(), out.targets.data(), delta, n, derivativeAddend);
     // The output biases depend on nothing the tracts below change, nor the
     // tracts on them, so they go first.
     TractKernels::LearnBiases(out.biases.data(), out.biasChanges.data(), delta, n, eta, alpha);

@@ -272,7 +272,30 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
         const double d = delta[k];
         const bool first = k == 0;
         const bool last = k + 1 == rows;
-        for (std::size_t s = 0; s < cols; ++s) {
+        std::size_t s = 0;
+#if defined(__SSE2__)
+        // An odd last row, alone in its pair: two columns at a time, so that
+        // the sums, which the next steps read in pairs, are stored in pairs.
+        const __m128d vd = _mm_set1_pd(d);
+        for (; s + 2 <= cols; s += 2) {
+            double* wp = wr + 2 * s;
+            double* cp = cr + 2 * s;
+            const __m128d old = _mm_loadh_pd(_mm_load_sd(wp), wp + 2);
+            const __m128d x = _mm_loadu_pd(learned + s);
+            const __m128d change = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(vd, x), vRate),
+                                              _mm_mul_pd(vMomentum, _mm_loadh_pd(_mm_load_sd(cp), cp + 2)));
+            const __m128d weight = _mm_add_pd(old, change);
+            _mm_store_sd(cp, change);
+            _mm_storeh_pd(cp + 2, change);
+            _mm_store_sd(wp, weight);
+            _mm_storeh_pd(wp + 2, weight);
+            __m128d total = _mm_add_pd(first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s),
+                                       _mm_mul_pd(before ? old : weight, vd));
+            if (last) total = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend), total);
+            _mm_storeu_pd(sum + s, total);
+        }
+#endif
+        for (; s < cols; ++s) {
             const double partial = first ? 0.0 : sum[s];
             const double old = wr[2 * s];
             cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
@@ -281,6 +304,34 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             sum[s] = last ? ((1.0 - learned[s]) * learned[s] + addend) * total : total;
         }
     }
+}
+
+// The output layer's error terms, delta[k] = ((1 - a[k]) × a[k] + addend) ×
+// (target[k] - a[k]), stored in pairs as the next steps read them; returns
+// the sum of the squared errors, added in ascending order.
+inline double OutputErrors(const double* a, const double* target, double* delta, std::size_t n,
+                           double addend) noexcept {
+    double squares = 0.0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d vAddend = _mm_set1_pd(addend);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d x = _mm_loadu_pd(a + k);
+        const __m128d e = _mm_sub_pd(_mm_loadu_pd(target + k), x);
+        const __m128d slope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend);
+        _mm_storeu_pd(delta + k, _mm_mul_pd(slope, e));
+        const __m128d e2 = _mm_mul_pd(e, e);
+        squares += _mm_cvtsd_f64(e2);
+        squares += _mm_cvtsd_f64(_mm_unpackhi_pd(e2, e2));
+    }
+#endif
+    for (; k < n; ++k) {
+        const double e = target[k] - a[k];
+        delta[k] = ((1.0 - a[k]) * a[k] + addend) * e;
+        squares += e * e;
+    }
+    return squares;
 }
 
 // Bias changes with momentum: change[k] = delta[k] × rate + momentum ×
