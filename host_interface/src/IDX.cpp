@@ -55,10 +55,6 @@ IDX::IDX(ULong type, const IDX& toLayer, ULong toNode, const IDX& fromLayer, ULo
     ReplaceLinks(nullptr, &toLayer, &fromLayer);
 }
 
-IDX::~IDX() {
-    if (links_ && links_.use_count() == 1) ReleaseLinks();
-}
-
 const IDX& IDX::None() noexcept {
     static const IDX none;
     return none;

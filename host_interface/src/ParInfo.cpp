@@ -112,36 +112,10 @@ void ParInfo::Init() noexcept {
     string_.clear();
 }
 
-ULong ParInfo::KindOf(ULong type) noexcept {
-    for (ULong bit : {kLong, kDiscrete, kContinuous, kBoolean, kString}) {
-        if (type & bit) return bit;
-    }
-    return 0;
-}
-
-void ParInfo::SetKind(ULong kind) noexcept {
-    if (KindOf(type_) != kind) type_ = (type_ & ~kValueBits) | kind;
-}
-
-void ParInfo::SetLong(Long value) noexcept {
-    SetKind(kLong);
-    long_ = value;
-}
-
 void ParInfo::SetDiscrete(double value, std::uint16_t level) noexcept {
     SetKind(kDiscrete);
     real_ = value;
     level_ = level;
-}
-
-void ParInfo::SetContinuous(double value) noexcept {
-    SetKind(kContinuous);
-    real_ = value;
-}
-
-void ParInfo::SetBoolean(bool value) noexcept {
-    SetKind(kBoolean);
-    boolean_ = value;
 }
 
 void ParInfo::SetString(const std::string& value) {
@@ -175,7 +149,6 @@ Long ParInfo::GetLong() const noexcept {
 }
 
 double ParInfo::GetDiscrete() const noexcept { return AsReal(); }
-double ParInfo::GetContinuous() const noexcept { return AsReal(); }
 
 bool ParInfo::GetBoolean() const noexcept {
     switch (KindOf(type_)) {

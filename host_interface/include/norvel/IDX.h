@@ -29,7 +29,10 @@ public:
     IDX(IDX&&) noexcept = default;
     IDX& operator=(const IDX&) noexcept = default;
     IDX& operator=(IDX&&) noexcept = default;
-    ~IDX();
+    // Inline: most indices die with their block shared or without one.
+    ~IDX() {
+        if (links_ && links_.use_count() == 1) ReleaseLinks();
+    }
 
     ULong GetType() const noexcept { return type_; }
     ULong GetIndex() const noexcept { return index_; }

@@ -60,24 +60,44 @@ public:
     // Clears the value (its kind included) and the aspects.
     void Init() noexcept;
 
-    void SetLong(Long value) noexcept;
+    // The setters and readers a network calls for every value it exchanges
+    // are inline.
+    void SetLong(Long value) noexcept {
+        SetKind(kLong);
+        long_ = value;
+    }
     void SetDiscrete(double value, std::uint16_t level) noexcept;
-    void SetContinuous(double value) noexcept;
-    void SetBoolean(bool value) noexcept;
+    void SetContinuous(double value) noexcept {
+        SetKind(kContinuous);
+        real_ = value;
+    }
+    void SetBoolean(bool value) noexcept {
+        SetKind(kBoolean);
+        boolean_ = value;
+    }
     void SetString(const std::string& value);
 
     Long GetLong() const noexcept;
     double GetDiscrete() const noexcept;
     std::uint16_t GetDiscreteLevel() const noexcept { return level_; }
-    double GetContinuous() const noexcept;
+    double GetContinuous() const noexcept { return (type_ & kValueBits) == kContinuous ? real_ : AsReal(); }
     bool GetBoolean() const noexcept;
     std::string GetString() const;
 
     // The kind bit that decides how the value is read and written; 0 for none.
-    static ULong KindOf(ULong type) noexcept;
+    static constexpr ULong KindOf(ULong type) noexcept {
+        return (type & kLong)         ? kLong
+               : (type & kDiscrete)   ? kDiscrete
+               : (type & kContinuous) ? kContinuous
+               : (type & kBoolean)    ? kBoolean
+               : (type & kString)     ? kString
+                                      : 0;
+    }
 
 private:
-    void SetKind(ULong kind) noexcept;
+    void SetKind(ULong kind) noexcept {
+        if (KindOf(type_) != kind) type_ = (type_ & ~kValueBits) | kind;
+    }
     double AsReal() const noexcept;
 
     std::string name_;
