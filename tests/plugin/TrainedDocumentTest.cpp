@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The changes a Downsweep leaves to the next Upsweep must be made before
 // anything edits the network or reads it: every edit between the sweeps,
-// and a copy of the paradigm, gives what the reference gives with all
-// changes made in the Downsweep.
+// and a copy of the paradigm (constructed or assigned), gives what the
+// reference gives with all changes made in the Downsweep.
 TEST(TrainedDocument, EditsBetweenTheSweepsSeeTheLearnedWeights) {
     struct Edit {
         const char* name;
@@ -280,6 +280,12 @@ TEST(TrainedDocument, EditsBetweenTheSweepsSeeTheLearnedWeights) {
         for (int i = 0; i < 3; ++i) step();
         ASSERT_FALSE(HasFatalFailure());
         const std::unique_ptr<RetrovaneParadigm> copy(new RetrovaneParadigm(*net));
+        // Assigned over a network that has learned, with arrays of its own.
+        Net assigned(5);
+        for (Long size : {2, 6}) ASSERT_TRUE(assigned.InsertLayer(size, 1));
+        ASSERT_TRUE(assigned.InsertTract(1, 0));
+        ASSERT_TRUE(assigned.Run(P::kSweep));
+        *assigned.get() = *net;
         edit.apply(net, r);
         ASSERT_FALSE(HasFatalFailure());
         ExpectSameModel(net, r);
@@ -288,10 +294,15 @@ TEST(TrainedDocument, EditsBetweenTheSweepsSeeTheLearnedWeights) {
         // The copy, taken with changes still waiting, learns on as the original did.
         ASSERT_TRUE(copy->ExecuteMethod(P::kUpsweep, General()));
         ASSERT_TRUE(copy->ExecuteMethod(P::kDownsweep, General()));
-        std::ostringstream a, b;
+        ASSERT_TRUE(assigned.Run(P::kUpsweep));
+        ASSERT_TRUE(assigned.Run(P::kDownsweep));
+        std::ostringstream a, b, c;
         a.precision(17);
         b.precision(17);
+        c.precision(17);
         ASSERT_TRUE(copy->SaveNNML(General(), a));
+        ASSERT_TRUE(assigned->SaveNNML(General(), c));
+        EXPECT_EQ(c.str(), a.str());
         Net again(31);
         for (Long size : {3, 4, 2}) ASSERT_TRUE(again.InsertLayer(size, 1));
         for (const auto& t : Tracts{{1, 0}, {2, 1}}) ASSERT_TRUE(again.InsertTract(t.first, t.second));
