@@ -291,6 +291,8 @@ void RetrovaneParadigm::Upsweep() {
     // is the layer's only one.
     auto netInputs = [&](const SweepStep& s, bool fromBias, bool deferred, auto activate) {
         constexpr bool kActivate = decltype(activate)::value;
+        // A tract has a row for every node of its layer: the rows' activations are all of them.
+        assert(!kActivate || s.rows == 0 || s.rows == s.nodes);
         const double* start = fromBias ? s.biases : s.activations;
         if (s.rows == 0) {
             // The tract is gone: the net inputs still start at the biases.

@@ -190,15 +190,15 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
     const std::size_t stride = 2 * cols;
     blocks = rows - rows % 8;
     auto block = [&](std::size_t b) {
-        Detail::LearnNetPairs<4, activate>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum, a,
-                                 start + b, net + b);
+        Detail::LearnNetPairs<4, activate>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate,
+                                           momentum, a, start + b, net + b);
     };
     if (!downwards) {
         for (std::size_t b = 0; b < blocks; b += 8) block(b);
     }
     for (k = blocks; k + 2 <= rows; k += 2) {
-        Detail::LearnNetPairs<1, activate>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate, momentum, a,
-                                 start + k, net + k);
+        Detail::LearnNetPairs<1, activate>(w + k / 2 * stride, c + k / 2 * stride, cols, learned, delta + k, rate,
+                                           momentum, a, start + k, net + k);
     }
 #endif
     for (; k < rows; ++k) {
