@@ -301,7 +301,7 @@ void RetrovaneParadigm::Upsweep() {
         } else if (learn && deferred) {
             TractKernels::LearnRowsAndAddNetInputs<kActivate>(s.weights, s.changes, s.rows, s.cols, s.sourceDeltas,
                                                               s.deltas, rate, momentum, s.sourceActivations, start,
-                                                              s.activations, downwards);
+                                                              s.activations, downwards, avxKernels);
         } else {
             TractKernels::AddNetInputs<kActivate>(s.weights, s.rows, s.cols, s.sourceActivations, start,
                                                   s.activations);

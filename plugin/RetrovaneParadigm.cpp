@@ -1,4 +1,5 @@
 #include "RetrovaneParadigm.h"
+#include "TractKernels.h"
 
 namespace Norvel {
 
@@ -12,6 +13,7 @@ RetrovaneParadigm::RetrovaneParadigm() {
     derivativeAddend = 0.0;
     layerOrderValid = false;
     tse = 0.0;
+    avxKernels = TractKernels::AvxKernelsAvailable();
     RegisterCatalogue();
 }
 

@@ -225,6 +225,9 @@ private:
     double pendingMomentum = 0.0;
     // The direction of the next Upsweep's walk over those tracts' rows.
     bool walkDownwards = false;
+    // Whether the largest walk goes through the AVX kernel: the processor
+    // has it. Same values either way.
+    bool avxKernels = false;
 };
 
 }  // namespace Norvel

@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// Kernels for processors with AVX, compiled for it function by function and
+// chosen at run time: the build itself stays at the portable baseline.
+#define RETROVANE_AVX_KERNELS 1
+#include <immintrin.h>
+#endif
 
 // The loops of the learning step over one tract: a matrix of `rows` rows of
 // `cols` values each, stored as Matrix stores it, rows in interleaved pairs
@@ -129,7 +135,70 @@ inline void LearnNetPairs(double* w, double* c, std::size_t cols, const double* 
 }
 #endif
 
+#if defined(RETROVANE_AVX_KERNELS)
+// LearnNetPairs<4>'s sums for eight rows, two columns to a 256-bit vector:
+// the pair's two rows at column s in the low half, at s + 1 in the high
+// half, as they lie in memory. The updates are the same operations on wider
+// vectors; each lane's terms are still added one column at a time, the low
+// half's before the high half's.
+__attribute__((target("avx"))) inline void LearnNetBlockAvx(double* w, double* c, std::size_t cols,
+                                                           const double* learned, const double* delta,
+                                                           double rate, double momentum, const double* a,
+                                                           const double* start, double* net) noexcept {
+    constexpr int Q = 4;
+    const std::size_t stride = 2 * cols;
+    const __m256d vRate = _mm256_set1_pd(rate);
+    const __m256d vMomentum = _mm256_set1_pd(momentum);
+    __m256d d[Q];
+    __m128d acc[Q];
+    for (int q = 0; q < Q; ++q) {
+        d[q] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(delta + 2 * q));
+        acc[q] = _mm_loadu_pd(start + 2 * q);
+    }
+    std::size_t s = 0;
+    for (; s + 2 <= cols; s += 2) {
+        // (v[s], v[s + 1]) as (v[s], v[s], v[s + 1], v[s + 1]).
+        const __m256d o = _mm256_permute_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(learned + s)), 0xC);
+        const __m256d x = _mm256_permute_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a + s)), 0xC);
+        for (int q = 0; q < Q; ++q) {
+            double* wp = w + q * stride + 2 * s;
+            double* cp = c + q * stride + 2 * s;
+            const __m256d change = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(d[q], o), vRate),
+                                                 _mm256_mul_pd(vMomentum, _mm256_loadu_pd(cp)));
+            _mm256_storeu_pd(cp, change);
+            const __m256d weight = _mm256_add_pd(_mm256_loadu_pd(wp), change);
+            _mm256_storeu_pd(wp, weight);
+            const __m256d term = _mm256_mul_pd(weight, x);
+            acc[q] = _mm_add_pd(acc[q], _mm256_castpd256_pd128(term));
+            acc[q] = _mm_add_pd(acc[q], _mm256_extractf128_pd(term, 1));
+        }
+    }
+    if (s < cols) {
+        const __m128d o = _mm_set1_pd(learned[s]);
+        const __m128d x = _mm_set1_pd(a[s]);
+        for (int q = 0; q < Q; ++q) {
+            const __m128d weight = LearnPair(w + q * stride + 2 * s, c + q * stride + 2 * s,
+                                             _mm256_castpd256_pd128(d[q]), o, _mm256_castpd256_pd128(vRate),
+                                             _mm256_castpd256_pd128(vMomentum));
+            acc[q] = _mm_add_pd(acc[q], _mm_mul_pd(weight, x));
+        }
+    }
+    for (int q = 0; q < Q; ++q) _mm_storeu_pd(net + 2 * q, acc[q]);
+}
+#endif
+
 }  // namespace Detail
+
+// Whether this processor runs the AVX kernels (the operating system keeping
+// their registers included).
+inline bool AvxKernelsAvailable() noexcept {
+#if defined(RETROVANE_AVX_KERNELS)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
 
 // net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
 // With `activate`, net[k] is then replaced by its logistic activation.
@@ -178,11 +247,13 @@ inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, 
 // depends on another, so the walk may go up or down the matrix (`downwards`):
 // alternating, each walk starts where the last one ended, on the rows that
 // are still in cache. With `activate`, the activations of the net inputs.
+// `avx`: blocks of eight rows through the AVX kernel.
 template <bool activate = false>
 inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
                                      const double* learned, const double* delta, double rate, double momentum,
-                                     const double* a, const double* start, double* net,
-                                     bool downwards = false) noexcept {
+                                     const double* a, const double* start, double* net, bool downwards = false,
+                                     bool avx = false) noexcept {
+    (void)avx;  // without SSE2 there is no AVX kernel
     // Rows [0, blocks) go eight at a time, the rest in pairs and alone.
     std::size_t blocks = 0;
     std::size_t k = 0;
@@ -190,6 +261,14 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
     const std::size_t stride = 2 * cols;
     blocks = rows - rows % 8;
     auto block = [&](std::size_t b) {
+#if defined(RETROVANE_AVX_KERNELS)
+        if (avx) {
+            Detail::LearnNetBlockAvx(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate, momentum,
+                                     a, start + b, net + b);
+            if (activate) LogisticInPlace(net + b, 8);
+            return;
+        }
+#endif
         Detail::LearnNetPairs<4, activate>(w + b / 2 * stride, c + b / 2 * stride, cols, learned, delta + b, rate,
                                            momentum, a, start + b, net + b);
     };

@@ -38,6 +38,10 @@ struct RetrovaneInspector {
     static double Tse(RetrovaneParadigm& p) { return p.tse; }
     static std::uint64_t TractValues(RetrovaneParadigm& p) { return p.tractValues; }
     static std::uint64_t CountTractValues(RetrovaneParadigm& p) { return p.CountTractValues(); }
+    // Whether the paradigm walks its largest tracts with the AVX kernel; it
+    // may be switched off to test the baseline kernels on any processor.
+    static bool AvxKernels(RetrovaneParadigm& p) { return p.avxKernels; }
+    static void SetAvxKernels(RetrovaneParadigm& p, bool on) { p.avxKernels = on; }
 };
 
 }  // namespace Norvel

@@ -50,7 +50,8 @@ std::string Document(Net& net) {
 // Both models, trained side by side.
 class Pair {
 public:
-    explicit Pair(const Topology& t) : ref_(0) {
+    Pair(const Topology& t, bool avx) : ref_(0) {
+        Norvel::RetrovaneInspector::SetAvxKernels(*net_.get(), avx);
         for (Long n : t.sizes) EXPECT_TRUE(net_.InsertLayer(n, 1));
         for (const auto& tr : t.tracts) EXPECT_TRUE(net_.InsertTract(tr.first, tr.second));
         EXPECT_TRUE(net_->CanExecuteMethod(P::kSweep, General()));
@@ -144,10 +145,9 @@ class TrainedDocument : public testing::TestWithParam<Topology> {};
 // Steps as a host takes them, with the host reading, changing rates,
 // learning twice without a feed-forward pass and sweeping in between: none
 // of it may change a value.
-TEST_P(TrainedDocument, MatchesTheLiteralOrderOfOperations) {
-    const Topology& t = GetParam();
-    Pair pair(t);
-    ASSERT_FALSE(HasFailure());
+void TrainTheTopology(const Topology& t, bool avx) {
+    Pair pair(t, avx);
+    ASSERT_FALSE(testing::Test::HasFailure());
     for (int step = 0; step < 24; ++step) {
         pair.Present();
         pair.Upsweep();
@@ -163,7 +163,7 @@ TEST_P(TrainedDocument, MatchesTheLiteralOrderOfOperations) {
             const std::string mid = Document(pair.net());
             EXPECT_FALSE(mid.empty());
         }
-        ASSERT_FALSE(HasFailure()) << "step " << step;
+        ASSERT_FALSE(testing::Test::HasFailure()) << "step " << step;
     }
     pair.Present();  // new inputs after the last learning step
     pair.ExpectSameValues();
@@ -171,6 +171,18 @@ TEST_P(TrainedDocument, MatchesTheLiteralOrderOfOperations) {
 
     const std::string document = Document(pair.net());
     EXPECT_EQ(Fnv1a(document), t.digest) << std::hex << "0x" << Fnv1a(document) << "\n" << document.substr(0, 2000);
+}
+
+// With the baseline kernels, and with the AVX kernel where the processor has it.
+TEST_P(TrainedDocument, MatchesTheLiteralOrderOfOperations) {
+    const Topology& t = GetParam();
+    const bool avx = Norvel::RetrovaneInspector::AvxKernels(*Net(1).get());
+    for (bool wide : {false, true}) {
+        if (wide && !avx) continue;
+        SCOPED_TRACE(wide ? "AVX kernel" : "baseline kernels");
+        TrainTheTopology(t, wide);
+        if (HasFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
