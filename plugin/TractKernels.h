@@ -247,8 +247,12 @@ inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, 
 // depends on another, so the walk may go up or down the matrix (`downwards`):
 // alternating, each walk starts where the last one ended, on the rows that
 // are still in cache. With `activate`, the activations of the net inputs.
-// `avx`: blocks of eight rows through the AVX kernel.
+// `avx`: blocks of eight rows through the AVX kernel. Kept out of the
+// sweep's loop: inlined there, its registers crowd the small layers' steps.
 template <bool activate = false>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
                                      const double* learned, const double* delta, double rate, double momentum,
                                      const double* a, const double* start, double* net, bool downwards = false,
