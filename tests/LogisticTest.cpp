@@ -28,11 +28,16 @@ std::int64_t Ulps(double a, double b) {
 // e^x from the extended-precision exp, rounded once to double.
 double Reference(double x) { return static_cast<double>(std::exp(static_cast<long double>(x))); }
 
+// Within one unit in the last place everywhere, and nearly always the
+// correctly rounded value (a C library's exp misses it about once in a
+// thousand arguments).
 TEST(PortableExp, WithinOneUlpOverTheWholeRange) {
     // Normal and subnormal results, overflow and underflow thresholds, and the
     // small arguments where the reduction does nothing.
     std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    for (int i = 0; i < 200000; ++i) {
+    const int n = 200000;
+    int notNearest = 0;
+    for (int i = 0; i < n; ++i) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
@@ -41,7 +46,9 @@ TEST(PortableExp, WithinOneUlpOverTheWholeRange) {
         const double x = (2.0 * unit - 1.0) * scale;
         const std::int64_t ulps = Ulps(PortableExp(x), Reference(x));
         ASSERT_LE(ulps, 1) << "x = " << x;
+        notNearest += ulps != 0 ? 1 : 0;
     }
+    EXPECT_LT(notNearest, n / 200) << notNearest << " of " << n << " not the nearest double";
 }
 
 TEST(PortableExp, SpecialArguments) {
