@@ -219,42 +219,43 @@ void RetrovaneParadigm::PlanSweeps() {
     sweepsResolved.value = false;
 }
 
+// Where a step's values lie now.
+RetrovaneParadigm::SweepStep RetrovaneParadigm::Located(const SweepStep& step) noexcept {
+    NetLayer& layer = layers[step.to];
+    NetLayer& source = layers[step.from];
+    Matrix& w = layer.weights[step.from];
+    SweepStep at = step;
+    at.weights = w.Pairs();
+    at.changes = layer.weightChanges[step.from].Pairs();
+    at.rows = w.Rows();
+    at.cols = w.Cols();
+    at.nodes = layer.activations.size();
+    at.activations = layer.activations.data();
+    at.deltas = layer.deltas.data();
+    at.biases = layer.biases.data();
+    at.biasChanges = layer.biasChanges.data();
+    at.sourceActivations = source.activations.data();
+    at.sourceDeltas = source.deltas.data();
+    return at;
+}
+
 // The steps learn where their values lie once, not on every step of every
 // sweep: until an edit moves the arrays.
 void RetrovaneParadigm::ResolveSweeps() noexcept {
-    auto resolve = [this](SweepStep& step) {
-        NetLayer& layer = layers[step.to];
-        NetLayer& source = layers[step.from];
-        Matrix& w = layer.weights[step.from];
-        step.weights = w.Pairs();
-        step.changes = layer.weightChanges[step.from].Pairs();
-        step.rows = w.Rows();
-        step.cols = w.Cols();
-        step.nodes = layer.activations.size();
-        step.activations = layer.activations.data();
-        step.deltas = layer.deltas.data();
-        step.biases = layer.biases.data();
-        step.biasChanges = layer.biasChanges.data();
-        step.sourceActivations = source.activations.data();
-        step.sourceDeltas = source.deltas.data();
-    };
-    for (SweepStep& step : upsweepSteps) resolve(step);
-    for (SweepStep& step : downsweepSteps) resolve(step);
+    for (SweepStep& step : upsweepSteps) step = Located(step);
+    for (SweepStep& step : downsweepSteps) step = Located(step);
     sweepsResolved.value = true;
 }
 
 // Whether resolved steps still name the arrays they were resolved from:
 // checked wherever they are used, in builds with assertions.
-bool RetrovaneParadigm::SweepsMatchStorage() const noexcept {
+bool RetrovaneParadigm::SweepsMatchStorage() noexcept {
     auto matches = [this](const SweepStep& step) {
-        const NetLayer& layer = layers[step.to];
-        const Matrix& w = layer.weights[step.from];
-        return step.weights == w.Pairs() && step.changes == layer.weightChanges[step.from].Pairs() &&
-               step.rows == w.Rows() && step.cols == w.Cols() && step.nodes == layer.activations.size() &&
-               step.activations == layer.activations.data() && step.deltas == layer.deltas.data() &&
-               step.biases == layer.biases.data() && step.biasChanges == layer.biasChanges.data() &&
-               step.sourceActivations == layers[step.from].activations.data() &&
-               step.sourceDeltas == layers[step.from].deltas.data();
+        const SweepStep at = Located(step);
+        return step.weights == at.weights && step.changes == at.changes && step.rows == at.rows &&
+               step.cols == at.cols && step.nodes == at.nodes && step.activations == at.activations &&
+               step.deltas == at.deltas && step.biases == at.biases && step.biasChanges == at.biasChanges &&
+               step.sourceActivations == at.sourceActivations && step.sourceDeltas == at.sourceDeltas;
     };
     for (const SweepStep& step : upsweepSteps) {
         if (!matches(step)) return false;

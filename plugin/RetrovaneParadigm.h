@@ -140,7 +140,7 @@ private:
     bool DefersInputTracts(ULong layer, ULong position) const noexcept;
     void ComputeNodeByNode(ULong layer) noexcept;
     void ResolveSweeps() noexcept;
-    bool SweepsMatchStorage() const noexcept;
+    bool SweepsMatchStorage() noexcept;
     void LearnSelfTract(ULong hidden) noexcept;
     void ApplyInputChanges() noexcept;
     // Makes the changes a Downsweep left to the next Upsweep, so that the
@@ -218,6 +218,7 @@ private:
         bool value = false;
     };
     ResolvedFlag sweepsResolved;
+    SweepStep Located(const SweepStep& step) noexcept;
     // Tracts from input layers whose last changes wait for the next Upsweep,
     // with the rate and momentum they are made with.
     bool inputChangesPending = false;

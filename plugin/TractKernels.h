@@ -33,6 +33,14 @@ namespace TractKernels {
 
 namespace Detail {
 
+// The slope of the logistic function at activation a, (1 - a) × a + addend.
+inline double Slope(double a, double addend) noexcept { return (1.0 - a) * a + addend; }
+#if defined(__SSE2__)
+inline __m128d Slope(__m128d a, __m128d addend) noexcept {
+    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), a), addend);
+}
+#endif
+
 // Where value (r, s) lies.
 inline std::size_t At(std::size_t r, std::size_t s, std::size_t cols) noexcept {
     return (r >> 1) * 2 * cols + 2 * s + (r & 1);
@@ -310,7 +318,6 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
     const std::size_t stride = 2 * cols;
     const __m128d vRate = _mm_set1_pd(rate);
     const __m128d vMomentum = _mm_set1_pd(momentum);
-    const __m128d one = _mm_set1_pd(1.0);
     const __m128d vAddend = _mm_set1_pd(addend);
     for (; k + 2 <= rows; k += 2) {
         double* wp = w + k / 2 * stride;
@@ -337,7 +344,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             partial = _mm_add_pd(partial, _mm_unpackhi_pd(t0, t1));  // row k + 1
             if (last) {
                 const __m128d x = _mm_loadu_pd(learned + s);
-                partial = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend), partial);
+                partial = _mm_mul_pd(Detail::Slope(x, vAddend), partial);
             }
             _mm_storeu_pd(sum + s, partial);
         }
@@ -345,7 +352,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             double t[2];
             _mm_storeu_pd(t, column(s));
             const double total = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
-            sum[s] = last ? ((1.0 - learned[s]) * learned[s] + addend) * total : total;
+            sum[s] = last ? Detail::Slope(learned[s], addend) * total : total;
         }
     }
 #endif
@@ -374,7 +381,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             _mm_storeh_pd(wp + 2, weight);
             __m128d total = _mm_add_pd(first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s),
                                        _mm_mul_pd(before ? old : weight, vd));
-            if (last) total = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend), total);
+            if (last) total = _mm_mul_pd(Detail::Slope(x, vAddend), total);
             _mm_storeu_pd(sum + s, total);
         }
 #endif
@@ -384,7 +391,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
             wr[2 * s] += cr[2 * s];
             const double total = partial + (before ? old : wr[2 * s]) * d;
-            sum[s] = last ? ((1.0 - learned[s]) * learned[s] + addend) * total : total;
+            sum[s] = last ? Detail::Slope(learned[s], addend) * total : total;
         }
     }
 }
@@ -397,13 +404,11 @@ inline double OutputErrors(const double* a, const double* target, double* delta,
     double squares = 0.0;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const __m128d one = _mm_set1_pd(1.0);
     const __m128d vAddend = _mm_set1_pd(addend);
     for (; k + 2 <= n; k += 2) {
         const __m128d x = _mm_loadu_pd(a + k);
         const __m128d e = _mm_sub_pd(_mm_loadu_pd(target + k), x);
-        const __m128d slope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, x), x), vAddend);
-        _mm_storeu_pd(delta + k, _mm_mul_pd(slope, e));
+        _mm_storeu_pd(delta + k, _mm_mul_pd(Detail::Slope(x, vAddend), e));
         const __m128d e2 = _mm_mul_pd(e, e);
         squares += _mm_cvtsd_f64(e2);
         squares += _mm_cvtsd_f64(_mm_unpackhi_pd(e2, e2));
@@ -411,7 +416,7 @@ inline double OutputErrors(const double* a, const double* target, double* delta,
 #endif
     for (; k < n; ++k) {
         const double e = target[k] - a[k];
-        delta[k] = ((1.0 - a[k]) * a[k] + addend) * e;
+        delta[k] = Detail::Slope(a[k], addend) * e;
         squares += e * e;
     }
     return squares;
