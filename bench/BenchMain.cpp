@@ -16,13 +16,22 @@ namespace {
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    // With `least`, the table shows each benchmark's fastest repetition
+    // instead of the median: on a machine that others load, the repetition
+    // they disturbed least.
+    explicit TableReporter(bool least) : least_(least) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (!least_ || run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+        }
+        ConsoleReporter::ReportRuns(shown);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+            if (run.run_type == Run::RT_Aggregate && (least_ || !median)) continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1 && !least_) continue;
             double ns = run.GetAdjustedRealTime();
             switch (run.time_unit) {
                 case benchmark::kMillisecond: ns *= 1e6; break;
@@ -33,8 +42,13 @@ public:
             auto w = run.counters.find("weights");
             if (w != run.counters.end() && w->second.value > 0) ns /= w->second.value;
             const std::string name = run.run_name.str();
-            if (times.find(name) == times.end()) order.push_back(name);
-            times[name] = ns;
+            const auto known = times.find(name);
+            if (known == times.end()) {
+                order.push_back(name);
+                times[name] = ns;
+            } else {
+                times[name] = least_ ? std::min(known->second, ns) : ns;
+            }
         }
     }
 
@@ -49,7 +63,7 @@ public:
         for (const std::string& name : names) {
             // "kind/retrovane/variant" pairs with "kind/fann/variant", or "kind/fann".
             const auto slash = name.find("/retrovane");
-            if (slash == std::string::npos) continue;
+            if (slash == std::string::npos || name.compare(0, 5, "loop/") == 0) continue;
             const std::string kind = name.substr(0, slash);
             std::string variant = name.substr(slash + 10);
             std::string peer = kind + "/fann" + variant;
@@ -64,15 +78,30 @@ public:
                             it->second / ours);
             }
         }
+        // The host's training loop beside the bare step it drives.
+        bool header = false;
+        for (const std::string& name : names) {
+            if (name.compare(0, 15, "loop/retrovane/") != 0) continue;
+            const std::string variant = name.substr(15);
+            const auto step = times.find("step/retrovane/" + variant);
+            if (step == times.end()) continue;
+            if (!header) {
+                std::printf("\n%-28s %14s %14s %8s\n", "host loop", "loop (ns)", "step (ns)", "host");
+                header = true;
+            }
+            const double loop = times.at(name);
+            std::printf("%-28s %14.2f %14.2f %+7.1f%%\n", ("loop/" + variant + " per pattern").c_str(), loop,
+                        step->second, (loop - step->second) / step->second * 100.0);
+        }
     }
 
 private:
     // Learning steps by size, then saves and loads at the default precision
     // and at 17 digits.
     static std::pair<int, long> Rank(const std::string& name) {
-        static const char* const kinds[] = {"step/", "save/", "load/"};
-        int kind = 3;
-        for (int k = 0; k < 3; ++k) {
+        static const char* const kinds[] = {"step/", "save/", "load/", "loop/"};
+        int kind = 4;
+        for (int k = 0; k < 4; ++k) {
             if (name.compare(0, std::strlen(kinds[k]), kinds[k]) == 0) kind = k;
         }
         const std::size_t last = name.rfind('/');
@@ -81,6 +110,7 @@ private:
         return {kind, size};
     }
 
+    bool least_;
     std::map<std::string, double> times;
     std::vector<std::string> order;
 };
@@ -88,9 +118,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --table=least: the table from each benchmark's fastest repetition
+    // (needs --benchmark_repetitions and no aggregates-only flag).
+    bool least = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--table=least") == 0) {
+            least = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TableReporter reporter;
+    TableReporter reporter(least);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "NetworkDriver.h"
 #include "RetrovaneNet.h"
 
 namespace {
@@ -42,6 +43,35 @@ void RetrovaneStep(benchmark::State& state, std::size_t topology) {
     benchmark::DoNotOptimize(net->GetParameter(12, general)->GetContinuous());
 }
 
+// The training loop of `norvel train` for one pattern, through the host's
+// driver: the inputs through a LayerComponent, the targets through
+// "Target", both sweeps and the pattern's "TSE", summed for the epoch.
+void HostLoop(benchmark::State& state, std::size_t topology) {
+    const std::vector<int>& sizes = kTopologies[topology];
+    auto net = NorvelBench::BuildChain(sizes, 1);
+    const Patterns patterns = NorvelBench::MakePatterns(sizes.front(), sizes.back());
+    std::vector<std::vector<double>> inputs;
+    for (const PatternSet& p : patterns.inputs) inputs.push_back(p[0]);
+    NorvelHost::NetworkDriver driver(*net);
+    NorvelHost::NetworkDriver::Ends ends;
+    if (!driver.FindEnds(ends) || !driver.PrepareSweeps()) {
+        state.SkipWithError(driver.Error().c_str());
+        return;
+    }
+    double sum = 0.0;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        double error = 0.0;
+        if (!driver.TrainPattern(ends, inputs[k], patterns.targets[k], error)) {
+            state.SkipWithError(driver.Error().c_str());
+            break;
+        }
+        sum += error;
+        k = (k + 1) % inputs.size();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 void FannStep(benchmark::State& state, std::size_t topology) {
     const std::vector<int>& sizes = kTopologies[topology];
     struct fann* ann = fann_create_standard(3, sizes[0], sizes[1], sizes[2]);
@@ -74,6 +104,7 @@ void RegisterLearning() {
         const std::string name = std::to_string(s[0]) + "-" + std::to_string(s[1]) + "-" + std::to_string(s[2]);
         benchmark::RegisterBenchmark(("step/retrovane/" + name).c_str(), RetrovaneStep, t);
         benchmark::RegisterBenchmark(("step/fann/" + name).c_str(), FannStep, t);
+        benchmark::RegisterBenchmark(("loop/retrovane/" + name).c_str(), HostLoop, t);
     }
 }
 

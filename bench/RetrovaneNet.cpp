@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "norvel/ModuleEntryPoints.h"
+
 namespace NorvelBench {
 
 using namespace Norvel;
@@ -24,7 +26,7 @@ NorvelHost::PluginModule& Module() {
 }  // namespace
 
 Paradigm* CreateParadigm() {
-    auto create = Module().Function<Paradigm* (*)()>("CreateParadigm");
+    auto create = Module().Function<ModuleEntryPoints::CreateFunction>(ModuleEntryPoints::kCreateParadigm);
     if (create == nullptr) {
         std::fprintf(stderr, "CreateParadigm missing: %s\n", Module().Error().c_str());
         std::exit(1);

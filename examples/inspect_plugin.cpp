@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PluginModule.h"
+#include "norvel/ModuleEntryPoints.h"
 #include "norvel/Paradigm.h"
 #include "norvel/ParadigmsVersion.h"
 
@@ -49,32 +50,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot load module: %s\n", path.c_str(), module.Error().c_str());
         return 1;
     }
-    using TextFn = const char* (*)();
-    using NumberFn = ULong (*)();
-    using CreateFn = Norvel::Paradigm* (*)();
-    auto description = module.Function<TextFn>("GetDescription");
-    auto reference = module.Function<TextFn>("GetReference");
-    auto author = module.Function<TextFn>("GetParadigmAuthor");
-    auto version = module.Function<NumberFn>("GetParadigmVersion");
-    auto paradigms = module.Function<NumberFn>("GetParadigmsVersion");
-    auto components = module.Function<NumberFn>("GetComponentsVersion");
-    auto core = module.Function<NumberFn>("GetNorvelCoreVersion");
-    auto create = module.Function<CreateFn>("CreateParadigm");
-    if (!description || !reference || !author || !version || !paradigms || !components || !core || !create) {
+    Norvel::ModuleEntryPoints entry;
+    if (entry.Resolve([&](const char* name) { return module.Symbol(name); }) != nullptr) {
         std::fprintf(stderr, "%s: not a paradigm module: %s\n", path.c_str(), module.Error().c_str());
         return 1;
     }
 
     std::printf("Module              %s\n", path.c_str());
-    std::printf("Description         %s\n", description());
-    std::printf("Reference           %s\n", reference());
-    std::printf("Author              %s\n", author());
-    std::printf("Paradigm version    %s\n", Version(version()).c_str());
-    std::printf("Built against       Paradigms %s, Components %s, NorvelCore %s\n", Version(paradigms()).c_str(),
-                Version(components()).c_str(), Version(core()).c_str());
+    std::printf("Description         %s\n", entry.description());
+    std::printf("Reference           %s\n", entry.reference());
+    std::printf("Author              %s\n", entry.author());
+    std::printf("Paradigm version    %s\n", Version(entry.paradigmVersion()).c_str());
+    std::printf("Built against       Paradigms %s, Components %s, NorvelCore %s\n",
+                Version(entry.paradigmsVersion()).c_str(), Version(entry.componentsVersion()).c_str(),
+                Version(entry.norvelCoreVersion()).c_str());
     std::printf("Paradigms loaded    %s\n", Version(GetParadigmsVersion()).c_str());
 
-    Norvel::Paradigm* paradigm = create();
+    Norvel::Paradigm* paradigm = entry.create();
     if (paradigm == nullptr) {
         std::fprintf(stderr, "%s: CreateParadigm failed\n", path.c_str());
         return 1;

@@ -22,12 +22,13 @@ using Norvel::RetrovaneParadigm;
 const IDX kGeneral(Norvel::kTypeGeneral, 0);
 
 // Takes what the writer writes up to a limit, then fails: the stream throws,
-// which ends the save. A network within the storage bound may hold a hundred
-// million values, and writing them all would measure the formatting, not the
-// reader.
+// which ends the save. A network within the fuzz build's storage bound may
+// hold two million values, and writing them all would measure the
+// formatting, not the reader; the writer's every way is met in the first
+// pieces.
 class Sink : public std::streambuf {
 public:
-    static constexpr std::streamsize kLimit = 1 << 20;
+    static constexpr std::streamsize kLimit = 1 << 16;
 
 protected:
     int overflow(int c) override {
@@ -125,18 +126,25 @@ void LoadAndLearn(RetrovaneParadigm& net, const IDX& target, const std::string& 
 
 }  // namespace
 
+// Documents longer than this are what reach the reader's limits (nesting,
+// index paths, text lengths), which do not depend on the network they are
+// loaded into: they are loaded into three of the six paradigms, so that an
+// execution stays cheap.
+constexpr std::size_t kLong = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    const bool all = size <= kLong;
     {
         Norvel::MiniNet fresh;
         LoadAndSave(fresh, kGeneral, text);
     }
-    {
+    if (all) {
         Norvel::MiniNet net;
         SmallNetwork(net);
         LoadAndSave(net, kGeneral, text);
     }
-    {
+    if (all) {
         Norvel::MiniNet net;
         SmallNetwork(net);
         LoadAndSave(net, Norvel::MiniNet::LayerIndex(1), text);
@@ -152,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SmallNetwork(net);
         LoadAndLearn(net, kGeneral, text);
     }
-    {
+    if (all) {
         RetrovaneParadigm net;
         net.SetSeed(1);
         SmallNetwork(net);

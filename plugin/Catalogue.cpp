@@ -1,106 +1,165 @@
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "RetrovaneParadigm.h"
 
 namespace Norvel {
 
 namespace {
 
-ParInfo* Parameter(const char* name, ULong type, double low, double high, const char* description) {
-    return new ParInfo(name, type, 0, low, high, description, 0.0);
+// Type codes of the catalogue's values.
+constexpr ULong kWhole = ParInfo::kLongInteger;
+constexpr ULong kReal = ParInfo::kContinuous;
+constexpr ULong kMarkedReal = ParInfo::kContinuous | ParInfo::kTypeMark;
+constexpr ULong kFlag = ParInfo::kBoolean;
+
+// The flags every method is declared with.
+constexpr ULong kMethodFlags = 32;
+
+// Meta-information this system does not read and the host does: the marks
+// of a layer's width and height, and the two that the delete methods share
+// with the node flags ("Deactivated" the layer's, "Clamped" the tract's).
+constexpr ULong kMetaWidth = 2;
+constexpr ULong kMetaHeight = 3;
+constexpr ULong kMetaDeleteLayer = 9;
+constexpr ULong kMetaDeleteTract = 10;
+
+// One descriptor of the catalogue: a method (with its arguments) or a
+// parameter, and the list it joins. Meta-information, aspect and initial
+// value are set only where given.
+struct Entry {
+    enum class Initial { kNone, kWhole, kReal };
+
+    ULong object = kTypeGeneral;
+    bool method = false;
+    const char* name = "";
+    const char* description = "";
+    ULong type = 0;
+    double low = 0.0;
+    double high = 0.0;
+    Initial initial = Initial::kNone;
+    Long whole = 0;
+    double real = 0.0;
+    ULong meta = 0;
+    ULong aspect = 0;
+    std::vector<Entry> arguments;
+
+    Entry&& Whole(Long value) && {
+        initial = Initial::kWhole;
+        whole = value;
+        return std::move(*this);
+    }
+    Entry&& Real(double value) && {
+        initial = Initial::kReal;
+        real = value;
+        return std::move(*this);
+    }
+    Entry&& Meta(ULong value) && {
+        meta = value;
+        return std::move(*this);
+    }
+    Entry&& Aspect(ULong value) && {
+        aspect = value;
+        return std::move(*this);
+    }
+    Entry&& Arguments(std::vector<Entry> list) && {
+        arguments = std::move(list);
+        return std::move(*this);
+    }
+
+    // The descriptor, the method's arguments appended, for the registry.
+    ParInfo* Make() const {
+        std::unique_ptr<ParInfo> p(method ? new ParInfo("", 0, 0, 0.0, 0.0, "", 0.0)
+                                          : new ParInfo(name, type, 0, low, high, description, 0.0));
+        if (method) p->MakeFunDeclaration(name, description, kMethodFlags);
+        if (initial == Initial::kWhole) p->SetLong(whole);
+        if (initial == Initial::kReal) p->SetContinuous(real);
+        if (meta != 0) p->SetMetaInfo(meta);
+        if (aspect != 0) p->SetAspect(aspect, true);
+        for (const Entry& argument : arguments) p->AddArgument(argument.Make());
+        return p.release();
+    }
+};
+
+Entry Method(const char* name, const char* description) {
+    Entry e;
+    e.method = true;
+    e.name = name;
+    e.description = description;
+    return e;
 }
 
-ParInfo* Method(const char* name, const char* description) {
-    ParInfo* m = new ParInfo("", 0, 0, 0.0, 0.0, "", 0.0);
-    m->MakeFunDeclaration(name, description, 32);
-    return m;
+Entry Parameter(ULong object, const char* name, ULong type, double low, double high, const char* description) {
+    Entry e;
+    e.object = object;
+    e.name = name;
+    e.type = type;
+    e.low = low;
+    e.high = high;
+    e.description = description;
+    return e;
 }
 
-ParInfo* SizeArgument(const char* name, const char* description, ULong meta, Long initial) {
-    ParInfo* a = Parameter(name, 0x8002, 1, 1000, description);
-    a->SetLong(initial);
-    a->SetMetaInfo(meta);
-    return a;
+// A size argument of the layer methods.
+Entry SizeArgument(const char* name, const char* description, ULong meta, Long initial) {
+    return Parameter(kTypeGeneral, name, kWhole, 1, 1000, description).Whole(initial).Meta(meta);
 }
 
 }  // namespace
 
 void RetrovaneParadigm::RegisterCatalogue() {
-    auto addGeneral = [this](ParInfo* p) { AddParameter(kTypeGeneral, p, 0); };
+    // In registration order; an entry's number is its place in its type's
+    // list. The General parameters take their initial values from the
+    // members.
+    const Entry entries[] = {
+        // General methods 0 to 10.
+        Method("Insert Layer", "Insert a layer into the workspace")
+            .Meta(kInsertsLayer)
+            .Arguments({SizeArgument("Width", "Width of network in nodes", kMetaWidth, 10),
+                        SizeArgument("Height", "Height of network in nodes", kMetaHeight, 10)}),
+        Method("Resize Layer", "Resize a layer once it has been inserted")
+            .Arguments({SizeArgument("Width", "Width of network in nodes", kMetaWidth, 0),
+                        SizeArgument("Height", "Height of network in nodes", kMetaHeight, 0)}),
+        Method("Reset Layer Nodes", "Reset all activations to random values"),
+        Method("Reset Tract Conn", "Reset all weights to zero"),
+        Method("Sweep", "Learn for a set number of epochs"),
+        Method("Upsweep", "Feedforward activations"),
+        Method("Downsweep", "Learn the current pattern"),
+        Method("Insert Tract", "Connect two layers with a new tract").Meta(kInsertsTract),
+        Method("Delete Tract", "Sever selected tract between two layers").Meta(kMetaDeleteTract),
+        Method("Delete Layer", "Delete selected layer").Meta(kMetaDeleteLayer),
+        Method("Reset All", "Resets entire net"),
 
-    // General methods 0 to 10.
-    ParInfo* insertLayer = Method("Insert Layer", "Insert a layer into the workspace");
-    insertLayer->SetMetaInfo(3);
-    insertLayer->AddArgument(SizeArgument("Width", "Width of network in nodes", 2, 10));
-    insertLayer->AddArgument(SizeArgument("Height", "Height of network in nodes", 3, 10));
-    addGeneral(insertLayer);
+        // Node parameters 0 to 5.
+        Parameter(kTypeNode, "Act", kReal, 0, 1, "Activation"),
+        Parameter(kTypeNode, "Net", kMarkedReal, 0, 0, "Net input"),
+        Parameter(kTypeNode, "Target", kReal, 0, 1, "Target"),
+        Parameter(kTypeNode, "Bias", kReal, 0, 0, "Bias"),
+        Parameter(kTypeNode, "Clamped", kFlag, 0, 0, "Is the node clamped?").Meta(kMetaDeleteTract),
+        Parameter(kTypeNode, "Deactivated", kFlag, 0, 0, "Is the node lesioned?").Meta(kMetaDeleteLayer),
 
-    ParInfo* resizeLayer = Method("Resize Layer", "Resize a layer once it has been inserted");
-    resizeLayer->AddArgument(SizeArgument("Width", "Width of network in nodes", 2, 0));
-    resizeLayer->AddArgument(SizeArgument("Height", "Height of network in nodes", 3, 0));
-    addGeneral(resizeLayer);
+        // Connection parameter 0.
+        Parameter(kTypeConnection, "Weight", kReal, -10000, 10000, "Continuous weights"),
 
-    addGeneral(Method("Reset Layer Nodes", "Reset all activations to random values"));
-    addGeneral(Method("Reset Tract Conn", "Reset all weights to zero"));
-    addGeneral(Method("Sweep", "Learn for a set number of epochs"));
-    addGeneral(Method("Upsweep", "Feedforward activations"));
-    addGeneral(Method("Downsweep", "Learn the current pattern"));
+        // Layer parameters 0 and 1.
+        Parameter(kTypeLayer, "Width", kWhole, 0, 1000, "Width of network in nodes")
+            .Whole(0)
+            .Meta(kMetaWidth)
+            .Aspect(ParInfo::kAspectShape),
+        Parameter(kTypeLayer, "Height", kWhole, 0, 1000, "Height of network in nodes")
+            .Whole(0)
+            .Meta(kMetaHeight)
+            .Aspect(ParInfo::kAspectShape),
 
-    ParInfo* insertTract = Method("Insert Tract", "Connect two layers with a new tract");
-    insertTract->SetMetaInfo(4);
-    addGeneral(insertTract);
-
-    ParInfo* deleteTract = Method("Delete Tract", "Sever selected tract between two layers");
-    deleteTract->SetMetaInfo(10);
-    addGeneral(deleteTract);
-
-    ParInfo* deleteLayer = Method("Delete Layer", "Delete selected layer");
-    deleteLayer->SetMetaInfo(9);
-    addGeneral(deleteLayer);
-
-    addGeneral(Method("Reset All", "Resets entire net"));
-
-    // Node parameters 0 to 5.
-    AddParameter(kTypeNode, Parameter("Act", 0x0001, 0, 1, "Activation"), 0);
-    AddParameter(kTypeNode, Parameter("Net", 0x0101, 0, 0, "Net input"), 0);
-    AddParameter(kTypeNode, Parameter("Target", 0x0001, 0, 1, "Target"), 0);
-    AddParameter(kTypeNode, Parameter("Bias", 0x0001, 0, 0, "Bias"), 0);
-    ParInfo* clamped = Parameter("Clamped", 0x0080, 0, 0, "Is the node clamped?");
-    clamped->SetMetaInfo(10);
-    AddParameter(kTypeNode, clamped, 0);
-    ParInfo* deactivated = Parameter("Deactivated", 0x0080, 0, 0, "Is the node lesioned?");
-    deactivated->SetMetaInfo(9);
-    AddParameter(kTypeNode, deactivated, 0);
-
-    // Connection parameter 0.
-    AddParameter(kTypeConnection, Parameter("Weight", 0x0001, -10000, 10000, "Continuous weights"), 0);
-
-    // Layer parameters 0 and 1.
-    ParInfo* width = Parameter("Width", 0x8002, 0, 1000, "Width of network in nodes");
-    width->SetLong(0);
-    width->SetMetaInfo(2);
-    width->SetAspect(0x0100, true);
-    AddParameter(kTypeLayer, width, 0);
-    ParInfo* height = Parameter("Height", 0x8002, 0, 1000, "Height of network in nodes");
-    height->SetLong(0);
-    height->SetMetaInfo(3);
-    height->SetAspect(0x0100, true);
-    AddParameter(kTypeLayer, height, 0);
-
-    // General parameters 11 to 15, initial values from the members.
-    ParInfo* epochsPar = Parameter("Epochs", 0x8002, 0, 0, "Number of epochs for learning");
-    epochsPar->SetLong(epochs);
-    addGeneral(epochsPar);
-    ParInfo* tsePar = Parameter("TSE", 0x0001, 0, 0, "Total Squared Error");
-    tsePar->SetContinuous(tseSetting);
-    addGeneral(tsePar);
-    ParInfo* etaPar = Parameter("Eta", 0x0001, 0, 0, "Learning rate");
-    etaPar->SetContinuous(eta);
-    addGeneral(etaPar);
-    ParInfo* alphaPar = Parameter("Alpha", 0x0001, 0, 0, "Momentum");
-    alphaPar->SetContinuous(alpha);
-    addGeneral(alphaPar);
-    ParInfo* initPar = Parameter("InitWts", 0x0001, 0, 0, "Initial Weights");
-    initPar->SetContinuous(initWeights);
-    addGeneral(initPar);
+        // General parameters 11 to 15.
+        Parameter(kTypeGeneral, "Epochs", kWhole, 0, 0, "Number of epochs for learning").Whole(epochs),
+        Parameter(kTypeGeneral, "TSE", kReal, 0, 0, "Total Squared Error").Real(tseSetting),
+        Parameter(kTypeGeneral, "Eta", kReal, 0, 0, "Learning rate").Real(eta),
+        Parameter(kTypeGeneral, "Alpha", kReal, 0, 0, "Momentum").Real(alpha),
+        Parameter(kTypeGeneral, "InitWts", kReal, 0, 0, "Initial Weights").Real(initWeights),
+    };
+    for (const Entry& entry : entries) AddParameter(entry.object, entry.Make(), 0);
 }
 
 }  // namespace Norvel

@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "RetrovaneParadigm.h"
+#include "Tract.h"
+#include "TractStore.h"
 
 namespace Norvel {
 
 namespace {
-
-// Weight changes start half a page later than their weights (see Matrix).
-constexpr ULong kChangeSkew = 256;
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -50,29 +49,31 @@ bool CountNodes(Long width, Long height, std::uint64_t& n) noexcept {
 
 }  // namespace
 
-// What a layer resize needs, obtained before anything changes: records of new
-// slots, and a fresh block for every tract that touches the layer and will
-// hold values.
+// What a layer resize needs, obtained before anything changes: the record of
+// a new slot, and a fresh block for every tract that touches the layer and
+// will hold values.
 struct RetrovaneParadigm::ResizePlan {
     struct Block {
         ULong toLayer;
         ULong fromLayer;
-        Matrix weights;
-        Matrix changes;
+        Tract tract;
     };
-    std::vector<NetLayer> newSlots;
+    NetLayer newLayer;
     std::vector<Block> blocks;
 };
 
-std::uint64_t RetrovaneParadigm::NetworkBytes(std::uint64_t slots, std::uint64_t nodes,
+std::uint64_t RetrovaneParadigm::NetworkBytes(std::uint64_t slots, std::uint64_t nodes, std::uint64_t tracts,
                                               std::uint64_t tractValues) noexcept {
-    // Per slot: its record and its layerOrder entry; every record holds one
-    // weight and one weight change matrix per slot. Per node: five doubles
-    // and, generously, one byte for its two flags.
-    const std::uint64_t perSlot = sizeof(NetLayer) + sizeof(Long);
+    // Per slot: its record, its layerOrder entry, its list of the tracts
+    // into it and a step of the sweeps. Per tract: its entry in that list
+    // and a step of each sweep. Per node: five doubles and, generously, one
+    // byte for its two flags. Per value of a tract's block: a double.
+    const std::uint64_t step = Sweeps::StepBytes();
+    const std::uint64_t perSlot = sizeof(NetLayer) + sizeof(Long) + sizeof(TractStore::Incoming) + step;
+    const std::uint64_t perTract = sizeof(TractStore::Entry) + 2 * step;
     const std::uint64_t perNode = 5 * sizeof(double) + 1;
     std::uint64_t bytes = SaturatingMul(slots, perSlot);
-    bytes = SaturatingAdd(bytes, SaturatingMul(SaturatingMul(slots, slots), 2 * sizeof(Matrix)));
+    bytes = SaturatingAdd(bytes, SaturatingMul(tracts, perTract));
     bytes = SaturatingAdd(bytes, SaturatingMul(nodes, perNode));
     return SaturatingAdd(bytes, SaturatingMul(tractValues, sizeof(double)));
 }
@@ -81,21 +82,6 @@ std::uint64_t RetrovaneParadigm::NodeTotal() const noexcept {
     std::uint64_t total = 0;
     for (const NetLayer& layer : layers) total += layer.activations.size();
     return total;
-}
-
-std::uint64_t RetrovaneParadigm::CountTractValues() const noexcept {
-    std::uint64_t total = 0;
-    for (const NetLayer& layer : layers) {
-        for (const Matrix& m : layer.weights) total += m.Footprint();
-        for (const Matrix& m : layer.weightChanges) total += m.Footprint();
-    }
-    return total;
-}
-
-bool RetrovaneParadigm::CanExecuteMethod(ULong method, const IDX& object) {
-    if (object.GetType() != kTypeGeneral || method > kResetAll) return false;
-    if (method == kSweep || method == kUpsweep || method == kDownsweep) return PrepareLayerOrder();
-    return true;
 }
 
 bool RetrovaneParadigm::MethodSize(ULong method, Long& width, Long& height) {
@@ -109,112 +95,125 @@ bool RetrovaneParadigm::MethodSize(ULong method, Long& width, Long& height) {
     return true;
 }
 
-bool RetrovaneParadigm::ExecuteMethod(ULong method, const IDX& object) {
-    if (object.GetType() != kTypeGeneral || method > kResetAll) return false;
-    // The learning methods first: a host calls them once or twice for every
-    // pattern, and they need nothing of the active object.
-    switch (method) {
-        case kSweep:
-            if (!PrepareLayerOrder()) return false;
-            // A negative count means no pass, not four billion.
-            Sweep(epochs > 0 ? static_cast<ULong>(epochs) : 0);
-            return true;
-        case kUpsweep:
-            if (!PrepareLayerOrder()) return false;
-            Upsweep();
-            return true;
-        case kDownsweep:
-            if (!PrepareLayerOrder()) return false;
-            Downsweep();
-            return true;
-        default:
-            break;
-    }
-    SettleLearning();
-    sweepsResolved.value = false;  // an edit may move any array
+// Every method but the learning ones. An edit may move any array: the
+// engine makes its waiting changes first and resolves its steps again.
+bool RetrovaneParadigm::Edit(ULong method) {
+    sweeps.Invalidate(layers);
     // A copy: `object` may be the active object itself, which methods change.
     const IDX active = GetActiveObject();
     const ULong S = Slots();
     const bool isLayer = active.GetType() == kTypeLayer && active.GetIndex() < S;
     const bool isTract = active.GetType() == kTypeTract;
-    const ULong from = FromSlot(active);
-    const ULong to = ToSlot(active);
     switch (method) {
-        case kInsertLayer: {
-            Long width = 0, height = 0;
-            if (!MethodSize(method, width, height)) return false;
-            // The index made active is built first: once the layer is in,
-            // nothing may fail.
-            IDX made;
-            try {
-                made = IDX(kTypeLayer, 0, IDX(kTypeGeneral, 0));
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-            const ULong k = InsertLayer(width, height);
-            if (k == kNoSlot) return false;
-            made.SetIndex(k);
-            SetActiveObject(made);
-            InvalidateLayerOrder();
-            return true;
-        }
+        case kInsertLayer:
+            return InsertLayerMethod();
         case kResizeLayer: {
             Long width = 0, height = 0;
             if (!isLayer || !MethodSize(method, width, height)) return false;
-            return ResizeLayer(active.GetIndex(), width, height);
+            // A layer emptied loses the tracts into it, by which the layer
+            // order went: it is worked out again. Every other resize keeps
+            // the tracts, and the order with them.
+            const ULong L = active.GetIndex();
+            const bool endsTracts = (width == 0 || height == 0) && sweeps.NextFrom(L, 0) < S;
+            if (!ResizeLayer(L, width, height)) return false;
+            if (endsTracts) InvalidateLayerOrder();
+            return true;
         }
         case kResetLayerNodes:
             if (!isLayer) return false;
             ResetLayerNodes(active.GetIndex(), false);
             return true;
-        case kResetTractConn:
+        case kResetTractConn: {
             if (!isTract) return false;
+            const ULong from = FromSlot(active);
+            const ULong to = ToSlot(active);
             if (from < S && to < S && HasTract(to, from)) ResetTract(to, from);
             return true;
-        case kInsertTract:
-            if (!isTract) {
-                SetActiveObject(IDX());
-                return true;
-            }
-            InvalidateLayerOrder();
-            if (from >= S || to >= S || HasTract(to, from) || !InsertTract(to, from)) SetActiveObject(IDX());
-            return true;
-        case kDeleteTract:
-            if (!isTract) {
-                SetActiveObject(IDX());
-                return true;
-            }
-            InvalidateLayerOrder();
-            if (from >= S || to >= S || !HasTract(to, from)) {
-                SetActiveObject(IDX());
-                return true;
-            }
-            DeleteTract(to, from);
-            return true;
-        case kDeleteLayer: {
-            if (!isLayer) {
-                SetActiveObject(IDX());
-                return true;
-            }
-            const ULong L = active.GetIndex();
-            layers[L].depth = -1;
-            layerOrder[L] = -1;
-            // Shrinking needs no memory, so this cannot be refused.
-            ResizeLayer(L, 0, 0);
-            InvalidateLayerOrder();
-            return true;
         }
-        case kResetAll:
-            for (ULong t = 0; t < S; ++t) {
-                for (ULong f = 0; f < S; ++f) {
-                    if (!HasTract(t, f)) continue;
-                    ResetTract(t, f);
-                    ResetLayerNodes(t, false);
-                }
-            }
-            return true;
-        default:
-            return false;
+        case kInsertTract: InsertTractMethod(active); return true;
+        case kDeleteTract: DeleteTractMethod(active); return true;
+        case kDeleteLayer: DeleteLayerMethod(active); return true;
+        case kResetAll: ResetAll(); return true;
+        default: return false;
+    }
+}
+
+bool RetrovaneParadigm::InsertLayerMethod() {
+    Long width = 0, height = 0;
+    if (!MethodSize(kInsertLayer, width, height)) return false;
+    // The index made active is built first: once the layer is in, nothing
+    // may fail.
+    IDX made;
+    try {
+        made = IDX(kTypeLayer, 0, IDX(kTypeGeneral, 0));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const ULong k = InsertLayer(width, height);
+    if (k == kNoSlot) return false;
+    made.SetIndex(k);
+    SetActiveObject(made);
+    InvalidateLayerOrder();
+    return true;
+}
+
+// The slots of the active object for "Insert Tract" and "Delete Tract",
+// which invalidate the order once it is a tract. False, with the active
+// object cleared, for an object that is no tract or names a slot that does
+// not exist.
+bool RetrovaneParadigm::ActiveTractSlots(const IDX& active, ULong& to, ULong& from) {
+    if (active.GetType() != kTypeTract) {
+        SetActiveObject(IDX());
+        return false;
+    }
+    InvalidateLayerOrder();
+    const ULong S = Slots();
+    from = FromSlot(active);
+    to = ToSlot(active);
+    if (from >= S || to >= S) {
+        SetActiveObject(IDX());
+        return false;
+    }
+    return true;
+}
+
+// A tract that cannot be made clears the active object.
+void RetrovaneParadigm::InsertTractMethod(const IDX& active) {
+    ULong to = 0, from = 0;
+    if (!ActiveTractSlots(active, to, from)) return;
+    if (HasTract(to, from) || !InsertTract(to, from)) SetActiveObject(IDX());
+}
+
+void RetrovaneParadigm::DeleteTractMethod(const IDX& active) {
+    ULong to = 0, from = 0;
+    if (!ActiveTractSlots(active, to, from)) return;
+    if (!HasTract(to, from)) {
+        SetActiveObject(IDX());
+        return;
+    }
+    DeleteTract(to, from);
+}
+
+void RetrovaneParadigm::DeleteLayerMethod(const IDX& active) {
+    if (active.GetType() != kTypeLayer || active.GetIndex() >= Slots()) {
+        SetActiveObject(IDX());
+        return;
+    }
+    const ULong L = active.GetIndex();
+    layers[L].depth = -1;
+    layerOrder[L] = -1;
+    // Shrinking needs no memory, so this cannot be refused.
+    ResizeLayer(L, 0, 0);
+    InvalidateLayerOrder();
+}
+
+void RetrovaneParadigm::ResetAll() {
+    const ULong S = Slots();
+    for (ULong t = 0; t < S; ++t) {
+        for (ULong f = sweeps.NextFrom(t, 0); f < S; f = sweeps.NextFrom(t, f + 1)) {
+            ResetTract(t, f);
+            ResetLayerNodes(t, false);
+        }
     }
 }
 
@@ -244,15 +243,19 @@ ULong RetrovaneParadigm::InsertLayer(Long width, Long height) {
     ResizePlan plan;
     if (!PlanResize(k, n, slots, plan)) return kNoSlot;
 
-    // Nothing below allocates: every new record and array was obtained by the plan.
+    // Nothing below allocates: the plan reserved room for every new slot.
     if (slots > S) {
-        for (NetLayer& record : plan.newSlots) layers.push_back(std::move(record));
-        layerOrder.resize(static_cast<std::size_t>(slots), 0);
-        for (NetLayer& layer : layers) {
-            layer.weights.resize(static_cast<std::size_t>(slots));
-            layer.weightChanges.resize(static_cast<std::size_t>(slots));
+        const auto count = static_cast<std::size_t>(slots);
+        layers.resize(count);
+        for (std::size_t i = S; i < count; ++i) {
+            // Slots passed over by a gap are empty, as a deleted layer's.
+            layers[i].width = 0;
+            layers[i].height = 0;
+            layers[i].nodeCount = 0;
         }
-        for (std::uint64_t i = S; i < slots; ++i) layerOrder[static_cast<std::size_t>(i)] = -1;
+        layers[k] = std::move(plan.newLayer);
+        layerOrder.resize(count, -1);
+        sweeps.EditTracts(layers).AddSlots(count);
     }
     layers[k].depth = -1;
     layerOrder[k] = -1;
@@ -269,55 +272,45 @@ bool RetrovaneParadigm::ResizeLayer(ULong layer, Long width, Long height) {
     return true;
 }
 
+// The values all tracts will hold once layer L has n nodes.
+std::uint64_t RetrovaneParadigm::ValuesAfterResize(ULong L, std::uint64_t n) const noexcept {
+    const ULong S = Slots();
+    std::uint64_t values = sweeps.TractValues();
+    if (L >= S) return values;
+    const auto rows = static_cast<ULong>(n);
+    for (ULong f = sweeps.NextFrom(L, 0); f < S; f = sweeps.NextFrom(L, f + 1)) {
+        values -= Tract::FootprintOf(sweeps.Rows(L, f), sweeps.Cols(L, f));
+        if (n == 0) continue;
+        values = SaturatingAdd(values, Tract::FootprintOf(rows, f == L ? rows : sweeps.Cols(L, f)));
+    }
+    for (ULong t = 0; t < S; ++t) {
+        if (t == L || !HasTract(t, L)) continue;
+        values -= Tract::FootprintOf(sweeps.Rows(t, L), sweeps.Cols(t, L));
+        values = SaturatingAdd(values, Tract::FootprintOf(sweeps.Rows(t, L), rows));
+    }
+    return values;
+}
+
 bool RetrovaneParadigm::PlanResize(ULong L, std::uint64_t n, std::uint64_t slots, ResizePlan& plan) {
     const ULong S = Slots();
     const std::uint64_t oldNodes = L < S ? Nodes(L) : 0;
 
     // The storage after the change, counted before anything is obtained.
-    std::uint64_t values = tractValues;
-    if (L < S) {
-        for (ULong f = 0; f < S; ++f) {
-            if (!HasTract(L, f)) continue;
-            const NetLayer& to = layers[L];
-            values -= to.weights[f].Footprint() + to.weightChanges[f].Footprint();
-            if (n == 0) continue;
-            const ULong cols = f == L ? static_cast<ULong>(n) : to.weights[f].Cols();
-            values = SaturatingAdd(values, Matrix::FootprintOf(static_cast<ULong>(n), cols, 0));
-            values = SaturatingAdd(values, Matrix::FootprintOf(static_cast<ULong>(n), cols, kChangeSkew));
-        }
-        for (ULong t = 0; t < S; ++t) {
-            if (t == L || !HasTract(t, L)) continue;
-            const NetLayer& to = layers[t];
-            values -= to.weights[L].Footprint() + to.weightChanges[L].Footprint();
-            values = SaturatingAdd(values, Matrix::FootprintOf(to.weights[L].Rows(), static_cast<ULong>(n), 0));
-            values = SaturatingAdd(values,
-                                   Matrix::FootprintOf(to.weights[L].Rows(), static_cast<ULong>(n), kChangeSkew));
-        }
-    }
     const std::uint64_t nodes = NodeTotal() - oldNodes + n;
-    if (NetworkBytes(slots, nodes, values) > kStorageBound) return false;
+    std::uint64_t tracts = sweeps.TractCount();
+    if (n == 0 && L < S) {
+        for (ULong f = sweeps.NextFrom(L, 0); f < S; f = sweeps.NextFrom(L, f + 1)) --tracts;  // they end
+    }
+    if (NetworkBytes(slots, nodes, tracts, ValuesAfterResize(L, n)) > kStorageBound) return false;
 
     try {
         if (slots > S) {
-            // Obtained now so that appending the records and growing every
-            // layer's matrix arrays cannot fail later.
+            // Obtained now so that adding the slots cannot fail later.
             layers.reserve(static_cast<std::size_t>(slots));
             layerOrder.reserve(static_cast<std::size_t>(slots));
-            for (NetLayer& layer : layers) {
-                layer.weights.reserve(static_cast<std::size_t>(slots));
-                layer.weightChanges.reserve(static_cast<std::size_t>(slots));
-            }
-            plan.newSlots.resize(static_cast<std::size_t>(slots - S));
-            for (NetLayer& record : plan.newSlots) {
-                record.weights.resize(static_cast<std::size_t>(slots));
-                record.weightChanges.resize(static_cast<std::size_t>(slots));
-                // Slots passed over by a gap are empty, as a deleted layer's.
-                record.width = 0;
-                record.height = 0;
-                record.nodeCount = 0;
-            }
+            sweeps.EditTracts(layers).ReserveSlots(static_cast<std::size_t>(slots));
         }
-        NetLayer& target = L < S ? layers[L] : plan.newSlots[static_cast<std::size_t>(L - S)];
+        NetLayer& target = L < S ? layers[L] : plan.newLayer;
         const auto count = static_cast<std::size_t>(n);
         target.activations.reserve(count);
         target.targets.reserve(count);
@@ -328,20 +321,17 @@ bool RetrovaneParadigm::PlanResize(ULong L, std::uint64_t n, std::uint64_t slots
         target.deactivated.reserve(count);
 
         if (L < S && n != 0) {
-            for (ULong f = 0; f < S; ++f) {
-                if (!HasTract(L, f)) continue;
-                const ULong cols = f == L ? static_cast<ULong>(n) : layers[L].weights[f].Cols();
-                if (Matrix::FootprintOf(static_cast<ULong>(n), cols, 0) == 0) continue;
-                plan.blocks.push_back({L, f, Matrix(), Matrix()});
-                plan.blocks.back().weights.Shape(static_cast<ULong>(n), cols, 0);
-                plan.blocks.back().changes.Shape(static_cast<ULong>(n), cols, kChangeSkew);
+            const auto rows = static_cast<ULong>(n);
+            for (ULong f = sweeps.NextFrom(L, 0); f < S; f = sweeps.NextFrom(L, f + 1)) {
+                const ULong cols = f == L ? rows : sweeps.Cols(L, f);
+                if (Tract::FootprintOf(rows, cols) == 0) continue;
+                plan.blocks.push_back({L, f, Tract()});
+                plan.blocks.back().tract.Shape(rows, cols);
             }
             for (ULong t = 0; t < S; ++t) {
                 if (t == L || !HasTract(t, L)) continue;
-                const ULong rows = layers[t].weights[L].Rows();
-                plan.blocks.push_back({t, L, Matrix(), Matrix()});
-                plan.blocks.back().weights.Shape(rows, static_cast<ULong>(n), 0);
-                plan.blocks.back().changes.Shape(rows, static_cast<ULong>(n), kChangeSkew);
+                plan.blocks.push_back({t, L, Tract()});
+                plan.blocks.back().tract.Shape(sweeps.Rows(t, L), rows);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -350,32 +340,24 @@ bool RetrovaneParadigm::PlanResize(ULong L, std::uint64_t n, std::uint64_t slots
     return true;
 }
 
-void RetrovaneParadigm::ReshapeTract(ULong t, ULong f, Matrix&& weights, Matrix&& changes) noexcept {
-    NetLayer& to = layers[t];
-    tractValues -= to.weights[f].Footprint() + to.weightChanges[f].Footprint();
-    tractValues += weights.Footprint() + changes.Footprint();
-    to.weights[f] = std::move(weights);
-    to.weightChanges[f] = std::move(changes);
-}
-
 void RetrovaneParadigm::CommitResize(ULong L, Long width, Long height, ResizePlan& plan) noexcept {
     const ULong S = Slots();
     const auto n = static_cast<ULong>(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+    TractStore& tracts = sweeps.EditTracts(layers);
     std::size_t next = 0;
     // The plan holds a block for exactly the tracts that will hold values, in
     // the order they are met below; every other shape holds no values, and
-    // making it allocates nothing.
+    // making it allocates nothing. A shape without rows ends the tract.
     auto reshape = [&](ULong t, ULong f, ULong rows, ULong cols) {
         if (next < plan.blocks.size() && plan.blocks[next].toLayer == t && plan.blocks[next].fromLayer == f) {
-            ReshapeTract(t, f, std::move(plan.blocks[next].weights), std::move(plan.blocks[next].changes));
+            tracts.Replace(t, f, std::move(plan.blocks[next].tract));
             ++next;
             return;
         }
-        assert(Matrix::FootprintOf(rows, cols, 0) == 0);
-        Matrix weights, changes;
-        weights.Shape(rows, cols, 0);
-        changes.Shape(rows, cols, kChangeSkew);
-        ReshapeTract(t, f, std::move(weights), std::move(changes));
+        assert(Tract::FootprintOf(rows, cols) == 0);
+        Tract shaped;
+        shaped.Shape(rows, cols);
+        tracts.Replace(t, f, std::move(shaped));
     };
 
     NetLayer& layer = layers[L];
@@ -391,10 +373,10 @@ void RetrovaneParadigm::CommitResize(ULong L, Long width, Long height, ResizePla
     ResizeNodes(layer.deactivated, n);
     ResetLayerNodes(L, false);
 
-    // Tracts into L: n rows, each as long as the first row was, all drawn anew.
-    for (ULong f = 0; f < S; ++f) {
-        if (!HasTract(L, f)) continue;
-        const ULong q = layers[L].weights[f].Cols();
+    // Tracts into L: n rows, each as long as the first row was, all drawn
+    // anew. A walk by slot, since a tract may end on the way.
+    for (ULong f = sweeps.NextFrom(L, 0); f < S; f = sweeps.NextFrom(L, f + 1)) {
+        const ULong q = sweeps.Cols(L, f);
         if (f == L) {
             // The tract from L to itself is also a tract out of L, padded to
             // n columns and drawn again below; its n × q draws here only
@@ -416,11 +398,11 @@ void RetrovaneParadigm::CommitResize(ULong L, Long width, Long height, ResizePla
     // Tracts out of L: every row cut or padded to n values, all drawn anew.
     for (ULong t = 0; t < S; ++t) {
         if (!HasTract(t, L)) continue;
-        if (t != L) reshape(t, L, layers[t].weights[L].Rows(), n);
+        if (t != L) reshape(t, L, sweeps.Rows(t, L), n);
         ResetTract(t, L);
     }
     assert(next == plan.blocks.size());
-    assert(tractValues == CountTractValues());
+    assert(tracts.Values() == tracts.CountValues());
 }
 
 void RetrovaneParadigm::ResetLayerNodes(ULong L, bool biasesOnly) {
@@ -438,13 +420,14 @@ void RetrovaneParadigm::ResetLayerNodes(ULong L, bool biasesOnly) {
     }
 }
 
+// Draws nothing for a tract that does not exist.
 void RetrovaneParadigm::DrawWeights(ULong t, ULong f) noexcept {
-    Matrix& weights = layers[t].weights[f];
-    Matrix& changes = layers[t].weightChanges[f];
-    for (ULong r = 0; r < weights.Rows(); ++r) {
-        for (ULong s = 0; s < weights.Cols(); ++s) {
-            weights.At(r, s) = RandomValue();
-            changes.At(r, s) = 0.0;
+    Tract* tract = sweeps.EditTracts(layers).Find(t, f);
+    if (tract == nullptr) return;
+    for (ULong r = 0; r < tract->Rows(); ++r) {
+        for (ULong s = 0; s < tract->Cols(); ++s) {
+            tract->Weight(r, s) = RandomValue();
+            tract->Change(r, s) = 0.0;
         }
     }
 }
@@ -460,34 +443,30 @@ bool RetrovaneParadigm::InsertTract(ULong t, ULong f) {
     const ULong rows = Nodes(t);
     if (rows == 0) return true;  // no rows: still no tract
     const ULong cols = Nodes(f);
-    const std::uint64_t added =
-        SaturatingAdd(Matrix::FootprintOf(rows, cols, 0), Matrix::FootprintOf(rows, cols, kChangeSkew));
-    if (NetworkBytes(Slots(), NodeTotal(), SaturatingAdd(tractValues, added)) > kStorageBound) return false;
-    Matrix weights, changes;
+    const std::uint64_t values = SaturatingAdd(sweeps.TractValues(), Tract::FootprintOf(rows, cols));
+    if (NetworkBytes(Slots(), NodeTotal(), sweeps.TractCount() + 1, values) > kStorageBound) return false;
+    TractStore& tracts = sweeps.EditTracts(layers);
+    Tract tract;
     try {
-        weights.Shape(rows, cols, 0);
-        changes.Shape(rows, cols, kChangeSkew);
+        tract.Shape(rows, cols);
+        tracts.ReserveInto(t);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    ReshapeTract(t, f, std::move(weights), std::move(changes));
+    tracts.Insert(t, f, std::move(tract));
     // Its own weights only: the biases of its layers, perhaps just restored
     // by a load, and the last error stay as they are.
     DrawWeights(t, f);
-    assert(tractValues == CountTractValues());
+    assert(tracts.Values() == tracts.CountValues());
     return true;
 }
 
 void RetrovaneParadigm::DeleteTract(ULong t, ULong f) {
-    if (Nodes(t) != 0) {
-        Matrix weights, changes;
-        weights.Shape(layers[t].weights[f].Rows(), 0, 0);  // rows without values: allocates nothing
-        changes.Shape(layers[t].weights[f].Rows(), 0, kChangeSkew);
-        ReshapeTract(t, f, std::move(weights), std::move(changes));
-        ResetTract(t, f);
-    }
-    ReshapeTract(t, f, Matrix(), Matrix());
-    assert(tractValues == CountTractValues());
+    TractStore& tracts = sweeps.EditTracts(layers);
+    tracts.Erase(t, f);
+    // Resetting the tract that is gone draws no weights, only its layers' biases.
+    if (Nodes(t) != 0) ResetTract(t, f);
+    assert(tracts.Values() == tracts.CountValues());
 }
 
 void RetrovaneParadigm::InvalidateLayerOrder() {

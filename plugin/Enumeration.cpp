@@ -30,7 +30,7 @@ IDX RetrovaneParadigm::FirstObject(ULong type, IDX& parent) {
         case kTypeGeneral:
             if (type == kTypeLayer) {
                 ULong i = 0;
-                while (i < S && layers[i].activations.empty()) ++i;
+                while (i < S && !Walked(i)) ++i;
                 return IDX(kTypeLayer, i, IDX(kTypeGeneral, 0));
             }
             break;
@@ -39,9 +39,8 @@ IDX RetrovaneParadigm::FirstObject(ULong type, IDX& parent) {
             if (type != kTypeTract) break;
             const ULong t = parent.GetIndex();
             if (t >= S) break;
-            for (ULong f = 0; f < S; ++f) {
-                if (HasTract(t, f)) return IDX(kTypeTract, parent, IDX(kTypeLayer, f, IDX(kTypeGeneral, 0)));
-            }
+            const ULong f = sweeps.NextFrom(t, 0);
+            if (f < S) return IDX(kTypeTract, parent, IDX(kTypeLayer, f, IDX(kTypeGeneral, 0)));
             break;
         }
         case kTypeTract:
@@ -71,7 +70,7 @@ void RetrovaneParadigm::StepObject(IDX& index) {
         case kTypeLayer: {
             if (index.GetIndex() >= S) return;
             ULong i = index.GetIndex() + 1;
-            while (i < S && layers[i].activations.empty()) ++i;
+            while (i < S && !Walked(i)) ++i;
             index.IncrementIndex(i - index.GetIndex());
             return;
         }
@@ -85,11 +84,10 @@ void RetrovaneParadigm::StepObject(IDX& index) {
                 index = IDX();
                 return;
             }
-            for (ULong next = f + 1; next < S; ++next) {
-                if (HasTract(t, next)) {
-                    index.IncrementFromLayerIndex(next - f);
-                    return;
-                }
+            const ULong next = sweeps.NextFrom(t, f + 1);
+            if (next < S) {
+                index.IncrementFromLayerIndex(next - f);
+                return;
             }
             index = IDX();
             return;
@@ -115,7 +113,7 @@ bool RetrovaneParadigm::IsEndObject(IDX& index) {
     switch (index.GetType()) {
         case kTypeLayer:
             for (ULong i = index.GetIndex(); i < S; ++i) {
-                if (!layers[i].activations.empty()) return false;
+                if (Walked(i)) return false;
             }
             return true;
         case kTypeTract: {
@@ -148,12 +146,14 @@ bool RetrovaneParadigm::ExistsObject(IDX& index) {
         case kTypeTract: {
             const ULong t = ToSlot(index);
             const ULong f = FromSlot(index);
-            return t < S && f < layers[t].weights.size() && HasTract(t, f);
+            return t < S && f < S && HasTract(t, f);
         }
         case kTypeNode:
             return LayerOfNode(index) != nullptr;
-        case kTypeConnection:
-            return WeightOf(index) != nullptr;
+        case kTypeConnection: {
+            ULong t = 0, f = 0;
+            return ConnectionSlots(index, t, f) && HasTract(t, f);
+        }
         default:
             return false;
     }

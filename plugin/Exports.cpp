@@ -1,19 +1,18 @@
 // The module's plain entry points: identification and creation of paradigm
 // objects. Nothing else leaves the module.
 #include <new>
+#include <type_traits>
 
 #include "RetrovaneParadigm.h"
+#include "norvel/ModuleEntryPoints.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
-#  define RETROVANE_EXPORT extern "C" __declspec(dllexport)
-#  define RETROVANE_CALL __cdecl
-#else
-#  define RETROVANE_EXPORT extern "C" __attribute__((visibility("default")))
-#  define RETROVANE_CALL
 #endif
 
-RETROVANE_EXPORT Norvel::Paradigm* RETROVANE_CALL CreateParadigm() {
+using Norvel::ModuleEntryPoints;
+
+NORVEL_MODULE_EXPORT Norvel::Paradigm* NORVEL_MODULE_CALL CreateParadigm() {
     try {
         return new Norvel::RetrovaneParadigm();
     } catch (...) {
@@ -21,13 +20,23 @@ RETROVANE_EXPORT Norvel::Paradigm* RETROVANE_CALL CreateParadigm() {
     }
 }
 
-RETROVANE_EXPORT const char* RETROVANE_CALL GetDescription() { return "Retrovane"; }
-RETROVANE_EXPORT const char* RETROVANE_CALL GetReference() { return ""; }
-RETROVANE_EXPORT Norvel::ULong RETROVANE_CALL GetParadigmVersion() { return 0x01000003; }
-RETROVANE_EXPORT const char* RETROVANE_CALL GetParadigmAuthor() { return "K. Dorsk"; }
-RETROVANE_EXPORT Norvel::ULong RETROVANE_CALL GetParadigmsVersion() { return Norvel::kParadigmsVersion; }
-RETROVANE_EXPORT Norvel::ULong RETROVANE_CALL GetComponentsVersion() { return Norvel::kComponentsVersion; }
-RETROVANE_EXPORT Norvel::ULong RETROVANE_CALL GetNorvelCoreVersion() { return Norvel::kNorvelCoreVersion; }
+NORVEL_MODULE_EXPORT const char* NORVEL_MODULE_CALL GetDescription() { return "Retrovane"; }
+NORVEL_MODULE_EXPORT const char* NORVEL_MODULE_CALL GetReference() { return ""; }
+NORVEL_MODULE_EXPORT Norvel::ULong NORVEL_MODULE_CALL GetParadigmVersion() { return 0x01000003; }
+NORVEL_MODULE_EXPORT const char* NORVEL_MODULE_CALL GetParadigmAuthor() { return "K. Dorsk"; }
+NORVEL_MODULE_EXPORT Norvel::ULong NORVEL_MODULE_CALL GetParadigmsVersion() { return Norvel::kParadigmsVersion; }
+NORVEL_MODULE_EXPORT Norvel::ULong NORVEL_MODULE_CALL GetComponentsVersion() { return Norvel::kComponentsVersion; }
+NORVEL_MODULE_EXPORT Norvel::ULong NORVEL_MODULE_CALL GetNorvelCoreVersion() { return Norvel::kNorvelCoreVersion; }
+
+// Each definition has the type a host resolves it as.
+static_assert(std::is_same_v<decltype(&CreateParadigm), ModuleEntryPoints::CreateFunction>);
+static_assert(std::is_same_v<decltype(&GetDescription), ModuleEntryPoints::TextFunction>);
+static_assert(std::is_same_v<decltype(&GetReference), ModuleEntryPoints::TextFunction>);
+static_assert(std::is_same_v<decltype(&GetParadigmVersion), ModuleEntryPoints::VersionFunction>);
+static_assert(std::is_same_v<decltype(&GetParadigmAuthor), ModuleEntryPoints::TextFunction>);
+static_assert(std::is_same_v<decltype(&GetParadigmsVersion), ModuleEntryPoints::VersionFunction>);
+static_assert(std::is_same_v<decltype(&GetComponentsVersion), ModuleEntryPoints::VersionFunction>);
+static_assert(std::is_same_v<decltype(&GetNorvelCoreVersion), ModuleEntryPoints::VersionFunction>);
 
 #if defined(_WIN32)
 // Nothing to set up or tear down: every notification succeeds.

@@ -121,6 +121,15 @@ inline __m128d LogisticPair(__m128d net) {
 }
 #endif
 
+// The slope of the logistic function at activation a, (1 - a) × a, plus the
+// addend that keeps learning going where the slope vanishes.
+inline double LogisticSlope(double a, double addend) noexcept { return (1.0 - a) * a + addend; }
+#if defined(__SSE2__)
+inline __m128d LogisticSlopePair(__m128d a, __m128d addend) noexcept {
+    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), a), addend);
+}
+#endif
+
 // Replaces every value of v[0..n) by its logistic activation.
 inline void LogisticInPlace(double* v, std::size_t n) {
     std::size_t k = 0;

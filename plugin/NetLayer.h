@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "Matrix.h"
 #include "norvel/NorvelTypes.h"
 
 namespace Norvel {
@@ -15,15 +14,16 @@ enum LayerRole : Long {
     Output = 2,
 };
 
-// One layer slot. weights[f] is the tract from slot f into this layer: row t,
-// column s holds the weight from node s of layer f to node t of this layer.
+// One layer slot: its nodes' values, one array per value, and its fields.
+// The tracts into it are held by the learning engine (Sweeps).
 struct NetLayer {
-    std::vector<Matrix> weights;
-    std::vector<Matrix> weightChanges;
     std::vector<double> activations;
     std::vector<double> targets;
     std::vector<double> biases;
     std::vector<double> biasChanges;
+    // Error terms. An input layer has none: its array holds the copies of
+    // its activations that the learning engine's deferred changes learn
+    // from (the Downsweep's Stage step).
     std::vector<double> deltas;
     std::vector<bool> clamped;
     std::vector<bool> deactivated;

@@ -4,8 +4,9 @@ namespace Norvel {
 
 // Nodes and connections, which hold nearly all values, are checked by the
 // helpers that hold ExistsObject's conditions for them and give the storage
-// at once; the other objects by ExistsObject. Once an object is known to
-// exist its values are read directly.
+// at once; layers by HasShape, which lets a document reach an empty slot;
+// the General object always exists. Once an object is known to exist its
+// values are read directly.
 ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
     switch (object.GetType()) {
         case kTypeNode: {
@@ -24,21 +25,29 @@ ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
             }
         }
         case kTypeConnection: {
-            const double* weight = WeightOf(object);
-            if (weight == nullptr) return nullptr;
+            const Tract* tract = TractOfConnection(sweeps.Tracts(layers), object);
+            if (tract == nullptr) return nullptr;
             ParInfo* d = ResultDescriptor();
             if (number != kWeight) return nullptr;
-            SettleLearning();
-            d->SetContinuous(*weight);
+            d->SetContinuous(tract->Weight(object.GetToNodeIndex(), object.GetFromNodeIndex()));
             return d;
         }
-        default:
-            break;
-    }
-    if (!ExistsObject(object)) return nullptr;
-    ParInfo* d = ResultDescriptor();
-    switch (object.GetType()) {
-        case kTypeGeneral:
+        case kTypeLayer: {
+            if (!HasShape(object)) return nullptr;
+            ParInfo* d = ResultDescriptor();
+            const NetLayer& layer = layers[object.GetIndex()];
+            Long width = layer.width;
+            Long height = layer.height;
+            if (inDocument) DocumentShape(layer, width, height);
+            switch (number) {
+                case kWidth: d->SetLong(width); return d;
+                case kHeight: d->SetLong(height); return d;
+                default: return nullptr;
+            }
+        }
+        case kTypeGeneral: {
+            // Always there; a host reads "TSE" after every pattern.
+            ParInfo* d = ResultDescriptor();
             switch (number) {
                 case kEpochs: d->SetLong(epochs); return d;
                 case kTSE: d->SetContinuous(tse); return d;
@@ -47,15 +56,11 @@ ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
                 case kInitWts: d->SetContinuous(initWeights); return d;
                 default: return nullptr;
             }
-        case kTypeLayer: {
-            const NetLayer& layer = layers[object.GetIndex()];
-            switch (number) {
-                case kWidth: d->SetLong(layer.width); return d;
-                case kHeight: d->SetLong(layer.height); return d;
-                default: return nullptr;
-            }
         }
         default:
+            // Other objects have no values; one that exists clears the
+            // descriptor all the same.
+            if (ExistsObject(object)) ResultDescriptor();
             return nullptr;
     }
 }
@@ -64,7 +69,7 @@ ParInfo* RetrovaneParadigm::GetParameter(ULong number, IDX object) {
 ParInfo* RetrovaneParadigm::ResultDescriptor() {
     ParInfo* d = GetParRetVal();
     d->Init();
-    d->SetAspect(0x10000, true);
+    d->SetAspect(ParInfo::kAspectResult, true);
     return d;
 }
 
@@ -87,11 +92,20 @@ bool RetrovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
             }
         }
         case kTypeConnection: {
-            double* weight = WeightOf(object);
-            if (weight == nullptr || number != kWeight) return false;
-            SettleLearning();
-            *weight = value->GetContinuous();
+            Tract* tract = TractOfConnection(sweeps.EditTracts(layers), object);
+            if (tract == nullptr || number != kWeight) return false;
+            tract->Weight(object.GetToNodeIndex(), object.GetFromNodeIndex()) = value->GetContinuous();
             return true;
+        }
+        case kTypeLayer: {
+            if (!HasShape(object)) return false;
+            // The field alone: resizing is the method "Resize Layer".
+            NetLayer& layer = layers[object.GetIndex()];
+            switch (number) {
+                case kWidth: layer.width = value->GetLong(); return true;
+                case kHeight: layer.height = value->GetLong(); return true;
+                default: return false;
+            }
         }
         default:
             break;
@@ -107,15 +121,6 @@ bool RetrovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
                 case kInitWts: initWeights = value->GetContinuous(); return true;
                 default: return false;
             }
-        case kTypeLayer: {
-            // The field alone: resizing is the method "Resize Layer".
-            NetLayer& layer = layers[object.GetIndex()];
-            switch (number) {
-                case kWidth: layer.width = value->GetLong(); return true;
-                case kHeight: layer.height = value->GetLong(); return true;
-                default: return false;
-            }
-        }
         default:
             return false;
     }

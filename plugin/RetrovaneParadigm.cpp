@@ -1,5 +1,4 @@
 #include "RetrovaneParadigm.h"
-#include "TractKernels.h"
 
 namespace Norvel {
 
@@ -13,7 +12,6 @@ RetrovaneParadigm::RetrovaneParadigm() {
     derivativeAddend = 0.0;
     layerOrderValid = false;
     tse = 0.0;
-    avxKernels = TractKernels::AvxKernelsAvailable();
     RegisterCatalogue();
 }
 
@@ -24,7 +22,8 @@ RetrovaneParadigm::~RetrovaneParadigm() {
 
 std::string RetrovaneParadigm::GetParadigmName() { return "Retrovane Algorithm"; }
 
-// Layer 8 | Tract 16 | Node 32 | Connection 64 | Component 128.
-ULong RetrovaneParadigm::ImplementsWhichObject() { return 248; }
+ULong RetrovaneParadigm::ImplementsWhichObject() {
+    return kTypeLayer | kTypeTract | kTypeNode | kTypeConnection | kTypeComponent;
+}
 
 }  // namespace Norvel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NetLayer.h"
+#include "Sweeps.h"
 #include "norvel/Paradigm.h"
 
 namespace Norvel {
@@ -54,16 +55,29 @@ public:
     ULong ImplementsWhichObject() override;
     void GetPattern(IDX& layer, PatternSet& pattern) override;
     void SetPattern(IDX& layer, PatternSet& pattern) override;
+    // A document holds two things a host does not see (Documents.cpp): the
+    // last slot when it is empty, and the shape of a layer's nodes where
+    // "Width" and "Height" were written without a resize.
+    bool SaveNNML(IDX index, std::ostream& out) override;
+    Long LoadNNML(IDX target, std::istream& in) override;
 
     // Every network holds at most this many bytes of storage, counted as
     // NetworkBytes does. Structural changes that would pass it are refused
-    // before anything changes.
+    // before anything changes. The fuzz build sets a far lower bound, so
+    // that documents asking for large networks are loaded only up to the
+    // refusal and every execution stays cheap.
+#if defined(RETROVANE_STORAGE_BOUND)
+    static constexpr std::uint64_t kStorageBound = RETROVANE_STORAGE_BOUND;
+#else
     static constexpr std::uint64_t kStorageBound = std::uint64_t(1) << 30;
+#endif
 
     // Bytes of storage of a network with `slots` layer slots, `nodes` nodes
-    // in all and `tractValues` values in the blocks of its weight and weight
-    // change matrices; saturates instead of overflowing.
-    static std::uint64_t NetworkBytes(std::uint64_t slots, std::uint64_t nodes, std::uint64_t tractValues) noexcept;
+    // in all, `tracts` tracts and `tractValues` values in their blocks:
+    // what its records, arrays and the steps of its sweeps hold. Saturates
+    // instead of overflowing.
+    static std::uint64_t NetworkBytes(std::uint64_t slots, std::uint64_t nodes, std::uint64_t tracts,
+                                      std::uint64_t tractValues) noexcept;
 
 private:
     // White-box tests read the model through this.
@@ -72,9 +86,16 @@ private:
 
     void RegisterCatalogue();
 
-    // Network model and editing. Operations that may need memory return
-    // whether they acted; a refusal changes nothing.
+    // Network model and editing (Editing.cpp). Operations that may need
+    // memory return whether they acted; a refusal changes nothing.
     static constexpr ULong kNoSlot = 0xFFFFFFFFu;
+    bool Edit(ULong method);
+    bool InsertLayerMethod();
+    bool ActiveTractSlots(const IDX& active, ULong& to, ULong& from);
+    void InsertTractMethod(const IDX& active);
+    void DeleteTractMethod(const IDX& active);
+    void DeleteLayerMethod(const IDX& active);
+    void ResetAll();
     ULong InsertLayer(Long width, Long height);
     bool ResizeLayer(ULong layer, Long width, Long height);
     void ResetLayerNodes(ULong layer, bool biasesOnly);
@@ -84,43 +105,64 @@ private:
     void InvalidateLayerOrder();
 
     bool PlanResize(ULong layer, std::uint64_t nodes, std::uint64_t slots, ResizePlan& plan);
+    std::uint64_t ValuesAfterResize(ULong layer, std::uint64_t nodes) const noexcept;
     void CommitResize(ULong layer, Long width, Long height, ResizePlan& plan) noexcept;
-    void ReshapeTract(ULong toLayer, ULong fromLayer, Matrix&& weights, Matrix&& changes) noexcept;
     void DrawWeights(ULong toLayer, ULong fromLayer) noexcept;
     bool MethodSize(ULong method, Long& width, Long& height);
     std::uint64_t NodeTotal() const noexcept;
-    std::uint64_t CountTractValues() const noexcept;
 
     // layerOrder has one entry per slot, and its size costs no division.
     ULong Slots() const noexcept { return static_cast<ULong>(layerOrder.size()); }
     ULong Nodes(ULong layer) const noexcept { return static_cast<ULong>(layers[layer].activations.size()); }
     // Both slots below Slots().
-    bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return layers[toLayer].weights[fromLayer].HasRows(); }
+    bool HasTract(ULong toLayer, ULong fromLayer) const noexcept { return sweeps.HasTract(toLayer, fromLayer); }
 
-    // The layer of an existing node, or null; the weight of an existing
-    // connection, or null. They hold ExistsObject's conditions for the two,
-    // so that the parameter operations check an object once.
+    // The layer of an existing node, or null; the tract of an existing
+    // connection in `tracts` (the store as Tracts() or EditTracts() gives
+    // it), or null. They hold ExistsObject's conditions for the two, so that
+    // the parameter operations check an object once.
     NetLayer* LayerOfNode(const IDX& node) noexcept {
         const IDX& layer = node.GetParentIndex();
         if (layer.GetType() != kTypeLayer || layer.GetIndex() >= Slots()) return nullptr;
         NetLayer& l = layers[layer.GetIndex()];
         return node.GetIndex() < l.activations.size() ? &l : nullptr;
     }
-    double* WeightOf(const IDX& connection) noexcept {
+    template <typename Store>
+    auto TractOfConnection(Store& tracts, const IDX& connection) const noexcept -> decltype(tracts.Find(0, 0)) {
+        ULong to = 0, from = 0;
+        return ConnectionSlots(connection, to, from) ? tracts.Find(to, from) : nullptr;
+    }
+    // Whether a connection's tract names two slots and its nodes are nodes
+    // of them, the tract's slots in `to` and `from`.
+    bool ConnectionSlots(const IDX& connection, ULong& to, ULong& from) const noexcept {
         const IDX& tract = connection.GetParentIndex();
-        if (tract.GetType() != kTypeTract) return nullptr;
-        const IDX& to = tract.GetToLayerIndex();
-        const IDX& from = tract.GetFromLayerIndex();
-        if (to.GetType() != kTypeLayer || from.GetType() != kTypeLayer) return nullptr;
+        if (tract.GetType() != kTypeTract) return false;
+        const IDX& toLayer = tract.GetToLayerIndex();
+        const IDX& fromLayer = tract.GetFromLayerIndex();
+        if (toLayer.GetType() != kTypeLayer || fromLayer.GetType() != kTypeLayer) return false;
         const ULong S = Slots();
-        const ULong t = to.GetIndex();
-        const ULong f = from.GetIndex();
-        if (t >= S || f >= S || !HasTract(t, f)) return nullptr;
-        if (connection.GetToNodeIndex() >= Nodes(t) || connection.GetFromNodeIndex() >= Nodes(f)) return nullptr;
-        return &layers[t].weights[f].At(connection.GetToNodeIndex(), connection.GetFromNodeIndex());
+        to = toLayer.GetIndex();
+        from = fromLayer.GetIndex();
+        if (to >= S || from >= S) return false;
+        return connection.GetToNodeIndex() < Nodes(to) && connection.GetFromNodeIndex() < Nodes(from);
     }
 
     ParInfo* ResultDescriptor();
+
+    // Documents. While one is saved or loaded (DocumentScope), the walk of
+    // layers ends with the last slot even when it is empty, so that the
+    // document holds the number of slots, and every slot's "Width" and
+    // "Height" can be read and written, so that such a slot's element is
+    // written and read back.
+    class DocumentScope;
+    bool inDocument = false;
+    bool Walked(ULong slot) const noexcept {
+        return !layers[slot].activations.empty() || (inDocument && slot + 1 == Slots());
+    }
+    bool HasShape(const IDX& layer) const noexcept {
+        return layer.GetIndex() < Slots() && (inDocument || !layers[layer.GetIndex()].activations.empty());
+    }
+    void DocumentShape(const NetLayer& layer, Long& width, Long& height) const noexcept;
 
     IDX FirstObject(ULong type, IDX& parent);
     void StepObject(IDX& index);
@@ -128,31 +170,24 @@ private:
     static ULong ToSlot(const IDX& tract) noexcept { return tract.GetToLayerIndex().GetIndex(); }
     static ULong FromSlot(const IDX& tract) noexcept { return tract.GetFromLayerIndex().GetIndex(); }
 
-    // Propagation and learning.
+    // The layer order and the learning methods (Learning.cpp); the sweeps
+    // themselves are the engine's.
     bool PrepareLayerOrder() { return layerOrderValid || OrderLayers(); }
     bool OrderLayers();
+    bool AssignRoles();
     void AssignDepths(ULong layer, Long depth);
     void FillLayerOrder();
-    void Upsweep();
-    void Downsweep();
+    bool EveryComputingLayerPlaced() const noexcept;
+    void Upsweep() { sweeps.Upsweep(layers); }
+    void Downsweep() { tse = sweeps.Downsweep(layers, {eta, alpha, derivativeAddend}); }
     void Sweep(ULong passes);
-    void PlanSweeps();
-    bool DefersInputTracts(ULong layer, ULong position) const noexcept;
-    void ComputeNodeByNode(ULong layer) noexcept;
-    void ResolveSweeps() noexcept;
-    bool SweepsMatchStorage() noexcept;
-    void LearnSelfTract(ULong hidden) noexcept;
-    void ApplyInputChanges() noexcept;
-    // Makes the changes a Downsweep left to the next Upsweep, so that the
-    // tracts hold what the learning rule says they hold.
-    void SettleLearning() noexcept {
-        if (inputChangesPending) ApplyInputChanges();
-    }
-    double Slope(double activation) const noexcept { return (1.0 - activation) * activation + derivativeAddend; }
 
     double RandomValue() noexcept { return (nnrand(2) - 1.0) * initWeights; }
 
     std::vector<NetLayer> layers;
+    // The tracts and how the network learns fast: every weight is reached
+    // through it.
+    Sweeps sweeps;
     Long epochs;
     double tseSetting;
     double eta;
@@ -162,73 +197,6 @@ private:
     std::vector<Long> layerOrder;
     bool layerOrderValid;
     double tse;
-    // Values held by all weight and weight change blocks, kept up by every
-    // change of a tract's shape so that the storage bound costs no walk.
-    std::uint64_t tractValues = 0;
-    // One step of a sweep: what it does, and the tract (to, from) or the
-    // layer (to) it does it on.
-    enum class SweepAction : ULong {
-        NetFromBias,          // net inputs: biases plus this tract's terms
-        Net,                  // net inputs: plus this tract's terms
-        LearnNetFromBias,     // as NetFromBias, after the waiting changes
-        LearnNet,             // as Net, after the waiting changes
-        Activations,          // the layer's only tract: NetFromBias, then Activate
-        LearnActivations,     // the same after the waiting changes
-        LearnRows,            // the waiting changes alone
-        NodeByNode,           // a layer with a tract to itself
-        Activate,             // activations from the net inputs
-        OutputPassBack,       // output tract from a computing layer
-        HiddenInput,          // hidden tract from an input layer
-        HiddenInputDeferred,  // the same, its changes left to the Upsweep
-        HiddenSelf,           // hidden layer's tract to itself
-        HiddenPassBack,       // hidden tract from a computing layer
-        Stage,                // an input's activations kept for its tracts
-    };
-    struct SweepStep {
-        SweepAction kind;
-        ULong to;
-        ULong from;
-        // Where its values lie, filled in by ResolveSweeps: the tract's
-        // blocks and shape, the arrays of layer `to` and of layer `from`.
-        double* weights = nullptr;
-        double* changes = nullptr;
-        ULong rows = 0;
-        ULong cols = 0;
-        std::size_t nodes = 0;
-        double* activations = nullptr;
-        double* deltas = nullptr;
-        double* biases = nullptr;
-        double* biasChanges = nullptr;
-        const double* sourceActivations = nullptr;
-        double* sourceDeltas = nullptr;
-    };
-    std::vector<SweepStep> upsweepSteps;
-    std::vector<SweepStep> downsweepSteps;
-    // Whether the steps' storage is this paradigm's storage as it is now.
-    // Every edit may move arrays, and a copy would hold the original's
-    // pointers: an edit clears it, and a copy never has it.
-    class ResolvedFlag {
-    public:
-        ResolvedFlag() = default;
-        ResolvedFlag(const ResolvedFlag&) noexcept {}
-        ResolvedFlag& operator=(const ResolvedFlag&) noexcept {
-            value = false;
-            return *this;
-        }
-        bool value = false;
-    };
-    ResolvedFlag sweepsResolved;
-    SweepStep Located(const SweepStep& step) noexcept;
-    // Tracts from input layers whose last changes wait for the next Upsweep,
-    // with the rate and momentum they are made with.
-    bool inputChangesPending = false;
-    double pendingRate = 0.0;
-    double pendingMomentum = 0.0;
-    // The direction of the next Upsweep's walk over those tracts' rows.
-    bool walkDownwards = false;
-    // Whether the largest walk goes through the AVX kernel: the processor
-    // has it. Same values either way.
-    bool avxKernels = false;
 };
 
 }  // namespace Norvel

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "Logistic.h"
+#include "TractView.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,9 +16,11 @@
 #include <immintrin.h>
 #endif
 
-// The loops of the learning step over one tract: a matrix of `rows` rows of
-// `cols` values each, stored as Matrix stores it, rows in interleaved pairs
-// (value (2p + j, s) at w[2p·cols + 2s + j]).
+// The loops of the learning step over one tract, as TractView describes it:
+// `rows` rows of `cols` values each, rows in interleaved pairs. The entry
+// points below take a TractView and, where rows learn, their LearnTerms;
+// everything in Detail is theirs alone. This file and Logistic.h are the
+// only places with vector instructions.
 //
 // Every value is computed as the learning rule writes it, one rounding per
 // operation and in its order: each net input and each sum passed back adds
@@ -33,22 +36,9 @@ namespace TractKernels {
 
 namespace Detail {
 
-// The slope of the logistic function at activation a, (1 - a) × a + addend.
-inline double Slope(double a, double addend) noexcept { return (1.0 - a) * a + addend; }
-#if defined(__SSE2__)
-inline __m128d Slope(__m128d a, __m128d addend) noexcept {
-    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), a), addend);
-}
-#endif
-
-// Where value (r, s) lies.
-inline std::size_t At(std::size_t r, std::size_t s, std::size_t cols) noexcept {
-    return (r >> 1) * 2 * cols + 2 * s + (r & 1);
-}
-
 // Row r on its own, value by value.
 inline double RowNet(const double* w, std::size_t r, std::size_t cols, const double* a, double start) noexcept {
-    const double* row = w + At(r, 0, cols);
+    const double* row = w + TractView::Offset(r, 0, cols);
     double sum = start;
     for (std::size_t s = 0; s < cols; ++s) sum += row[2 * s] * a[s];
     return sum;
@@ -56,8 +46,8 @@ inline double RowNet(const double* w, std::size_t r, std::size_t cols, const dou
 
 inline void LearnRow(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
                      double rate, double momentum) noexcept {
-    double* wr = w + At(r, 0, cols);
-    double* cr = c + At(r, 0, cols);
+    double* wr = w + TractView::Offset(r, 0, cols);
+    double* cr = c + TractView::Offset(r, 0, cols);
     for (std::size_t s = 0; s < cols; ++s) {
         cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
         wr[2 * s] += cr[2 * s];
@@ -66,8 +56,8 @@ inline void LearnRow(double* w, double* c, std::size_t r, std::size_t cols, cons
 
 inline double LearnRowNet(double* w, double* c, std::size_t r, std::size_t cols, const double* learned, double d,
                           double rate, double momentum, const double* a, double start) noexcept {
-    double* wr = w + At(r, 0, cols);
-    double* cr = c + At(r, 0, cols);
+    double* wr = w + TractView::Offset(r, 0, cols);
+    double* cr = c + TractView::Offset(r, 0, cols);
     double sum = start;
     for (std::size_t s = 0; s < cols; ++s) {
         cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
@@ -211,8 +201,10 @@ inline bool AvxKernelsAvailable() noexcept {
 // net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
 // With `activate`, net[k] is then replaced by its logistic activation.
 template <bool activate = false>
-inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
-                         double* net) noexcept {
+inline void AddNetInputs(const TractView& tract, const double* a, const double* start, double* net) noexcept {
+    const double* w = tract.weights;
+    const std::size_t rows = tract.rows;
+    const std::size_t cols = tract.cols;
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
@@ -235,8 +227,15 @@ inline void AddNetInputs(const double* w, std::size_t rows, std::size_t cols, co
 // Every row k learns with the error term delta[k], from the activations
 // `learned`: c[k][s] = delta[k] × learned[s] × rate + momentum × c[k][s];
 // w[k][s] += c[k][s].
-inline void LearnRows(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
-                      const double* delta, double rate, double momentum) noexcept {
+inline void LearnRows(const TractView& tract, const LearnTerms& terms) noexcept {
+    double* w = tract.weights;
+    double* c = tract.changes;
+    const std::size_t rows = tract.rows;
+    const std::size_t cols = tract.cols;
+    const double* learned = terms.learned;
+    const double* delta = terms.delta;
+    const double rate = terms.rate;
+    const double momentum = terms.momentum;
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
@@ -261,11 +260,18 @@ template <bool activate = false>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std::size_t cols,
-                                     const double* learned, const double* delta, double rate, double momentum,
-                                     const double* a, const double* start, double* net, bool downwards = false,
+inline void LearnRowsAndAddNetInputs(const TractView& tract, const LearnTerms& terms, const double* a,
+                                     const double* start, double* net, bool downwards = false,
                                      bool avx = false) noexcept {
     (void)avx;  // without SSE2 there is no AVX kernel
+    double* w = tract.weights;
+    double* c = tract.changes;
+    const std::size_t rows = tract.rows;
+    const std::size_t cols = tract.cols;
+    const double* learned = terms.learned;
+    const double* delta = terms.delta;
+    const double rate = terms.rate;
+    const double momentum = terms.momentum;
     // Rows [0, blocks) go eight at a time, the rest in pairs and alone.
     std::size_t blocks = 0;
     std::size_t k = 0;
@@ -310,9 +316,16 @@ inline void LearnRowsAndAddNetInputs(double* w, double* c, std::size_t rows, std
 // sum[s] = ((1 - a[s]) × a[s] + addend) × sum[s], the slope of the
 // logistic function at the activations `learned` times the sum.
 template <bool before>
-inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
-                                 const double* delta, double rate, double momentum, double* sum,
+inline void LearnRowsPassingBack(const TractView& tract, const LearnTerms& terms, double* sum,
                                  double addend) noexcept {
+    double* w = tract.weights;
+    double* c = tract.changes;
+    const std::size_t rows = tract.rows;
+    const std::size_t cols = tract.cols;
+    const double* learned = terms.learned;
+    const double* delta = terms.delta;
+    const double rate = terms.rate;
+    const double momentum = terms.momentum;
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
@@ -344,7 +357,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             partial = _mm_add_pd(partial, _mm_unpackhi_pd(t0, t1));  // row k + 1
             if (last) {
                 const __m128d x = _mm_loadu_pd(learned + s);
-                partial = _mm_mul_pd(Detail::Slope(x, vAddend), partial);
+                partial = _mm_mul_pd(LogisticSlopePair(x, vAddend), partial);
             }
             _mm_storeu_pd(sum + s, partial);
         }
@@ -352,13 +365,13 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             double t[2];
             _mm_storeu_pd(t, column(s));
             const double total = ((first ? 0.0 : sum[s]) + t[0]) + t[1];
-            sum[s] = last ? Detail::Slope(learned[s], addend) * total : total;
+            sum[s] = last ? LogisticSlope(learned[s], addend) * total : total;
         }
     }
 #endif
     for (; k < rows; ++k) {
-        double* wr = w + Detail::At(k, 0, cols);
-        double* cr = c + Detail::At(k, 0, cols);
+        double* wr = w + TractView::Offset(k, 0, cols);
+        double* cr = c + TractView::Offset(k, 0, cols);
         const double d = delta[k];
         const bool first = k == 0;
         const bool last = k + 1 == rows;
@@ -381,7 +394,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             _mm_storeh_pd(wp + 2, weight);
             __m128d total = _mm_add_pd(first ? _mm_setzero_pd() : _mm_loadu_pd(sum + s),
                                        _mm_mul_pd(before ? old : weight, vd));
-            if (last) total = _mm_mul_pd(Detail::Slope(x, vAddend), total);
+            if (last) total = _mm_mul_pd(LogisticSlopePair(x, vAddend), total);
             _mm_storeu_pd(sum + s, total);
         }
 #endif
@@ -391,7 +404,7 @@ inline void LearnRowsPassingBack(double* w, double* c, std::size_t rows, std::si
             cr[2 * s] = d * learned[s] * rate + momentum * cr[2 * s];
             wr[2 * s] += cr[2 * s];
             const double total = partial + (before ? old : wr[2 * s]) * d;
-            sum[s] = last ? Detail::Slope(learned[s], addend) * total : total;
+            sum[s] = last ? LogisticSlope(learned[s], addend) * total : total;
         }
     }
 }
@@ -408,7 +421,7 @@ inline double OutputErrors(const double* a, const double* target, double* delta,
     for (; k + 2 <= n; k += 2) {
         const __m128d x = _mm_loadu_pd(a + k);
         const __m128d e = _mm_sub_pd(_mm_loadu_pd(target + k), x);
-        _mm_storeu_pd(delta + k, _mm_mul_pd(Detail::Slope(x, vAddend), e));
+        _mm_storeu_pd(delta + k, _mm_mul_pd(LogisticSlopePair(x, vAddend), e));
         const __m128d e2 = _mm_mul_pd(e, e);
         squares += _mm_cvtsd_f64(e2);
         squares += _mm_cvtsd_f64(_mm_unpackhi_pd(e2, e2));
@@ -416,7 +429,7 @@ inline double OutputErrors(const double* a, const double* target, double* delta,
 #endif
     for (; k < n; ++k) {
         const double e = target[k] - a[k];
-        delta[k] = Detail::Slope(a[k], addend) * e;
+        delta[k] = LogisticSlope(a[k], addend) * e;
         squares += e * e;
     }
     return squares;

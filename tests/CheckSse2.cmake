@@ -17,7 +17,9 @@ foreach(object IN LISTS objects)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${object}")
   endif()
-  string(REGEX MATCHALL "[\t ]f(add|sub|mul|div|sqrt|scale|2xm1|yl2x|yl2xp1|prem|prem1|rndint|sin|cos|sincos|patan|ptan)[a-z]*[\t ][^\n]*" hits "${out}")
+  # The mnemonic follows the column of instruction bytes, so that a jump to an
+  # address such as "fadd" is not taken for one.
+  string(REGEX MATCHALL ":\t[0-9a-f ]+\tf(add|sub|mul|div|sqrt|scale|2xm1|yl2x|yl2xp1|prem|prem1|rndint|sin|cos|sincos|patan|ptan)[a-z]*[\t ][^\n]*" hits "${out}")
   if(hits)
     list(LENGTH hits n)
     file(RELATIVE_PATH name ${DIR} ${object})

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "PluginModule.h"
+#include "norvel/ModuleEntryPoints.h"
 #include "norvel/Paradigm.h"
 
 namespace Norvel {
@@ -13,12 +14,10 @@ namespace Norvel {
 // Loads Retrovane.np once per test suite, as a host does.
 class ModuleFixture : public ::testing::Test {
 public:
-    using CreateFn = Paradigm* (*)();
-
     static void SetUpTestSuite() {
         module_ = new NorvelHost::PluginModule;
         if (!module_->Open(RETROVANE_MODULE_PATH)) return;
-        create_ = module_->Function<CreateFn>("CreateParadigm");
+        create_ = module_->Function<ModuleEntryPoints::CreateFunction>(ModuleEntryPoints::kCreateParadigm);
     }
     static void TearDownTestSuite() {
         delete module_;
@@ -36,7 +35,7 @@ protected:
 
 private:
     static inline NorvelHost::PluginModule* module_ = nullptr;
-    static inline CreateFn create_ = nullptr;
+    static inline ModuleEntryPoints::CreateFunction create_ = nullptr;
 };
 
 }  // namespace Norvel

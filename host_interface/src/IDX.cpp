@@ -121,7 +121,8 @@ void IDX::ReleaseLinks() noexcept {
 }
 
 int IDX::Compare(const IDX& a, const IDX& b) {
-    if (&a == &b) return 0;
+    // An index and its copies: equal without a walk.
+    if (a.SameParts(b)) return 0;
     SmallStack<std::pair<const IDX*, const IDX*>, 32> pending;
     pending.Push({&a, &b});
     std::pair<const IDX*, const IDX*> cur;
@@ -145,8 +146,6 @@ int IDX::Compare(const IDX& a, const IDX& b) {
     return 0;
 }
 
-bool operator==(const IDX& a, const IDX& b) { return IDX::Compare(a, b) == 0; }
-bool operator!=(const IDX& a, const IDX& b) { return IDX::Compare(a, b) != 0; }
 bool operator<(const IDX& a, const IDX& b) { return IDX::Compare(a, b) < 0; }
 
 }  // namespace Norvel

@@ -94,23 +94,6 @@ ParInfo* ParInfo::GetArgument(ULong i) const noexcept {
     return i < arguments_.size() ? arguments_[i] : nullptr;
 }
 
-void ParInfo::SetAspect(ULong aspect, bool on) noexcept {
-    if (on) {
-        aspects_ |= aspect;
-    } else {
-        aspects_ &= ~aspect;
-    }
-}
-
-void ParInfo::Init() noexcept {
-    type_ &= ~kValueBits;
-    aspects_ = 0;
-    long_ = 0;
-    real_ = 0.0;
-    level_ = 0;
-    boolean_ = false;
-    string_.clear();
-}
 
 void ParInfo::SetDiscrete(double value, std::uint16_t level) noexcept {
     SetKind(kDiscrete);

@@ -1,22 +1,19 @@
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <ios>
 #include <istream>
 #include <limits>
 #include <memory>
-#include <streambuf>
+#include <string>
+#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-
+#include "Chars.h"
 #include "NnmlText.h"
 #include "norvel/Paradigm.h"
 
 namespace Norvel {
 
+using Nnml::Chars;
 using Nnml::EqualsNoCase;
 using Nnml::LeadingLong;
 using Nnml::LeadingReal;
@@ -31,15 +28,15 @@ constexpr std::size_t kIdxCost = 96;
 // Element types General to Connection, type codes 1 << 0 to 1 << 6.
 constexpr std::size_t kTypes = 7;
 
-ULong InsertionNumber(ULong type) {
+ULong InsertionOf(ULong type) {
     switch (type) {
-        case kTypeModel: return 1;
-        case kTypeModule: return 2;
-        case kTypeLayer: return 3;
-        case kTypeTract: return 4;
-        case kTypeNode: return 5;
-        case kTypeConnection: return 6;
-        default: return 0;
+        case kTypeModel: return kInsertsModel;
+        case kTypeModule: return kInsertsModule;
+        case kTypeLayer: return kInsertsLayer;
+        case kTypeTract: return kInsertsTract;
+        case kTypeNode: return kInsertsNode;
+        case kTypeConnection: return kInsertsConnection;
+        default: return kInsertsNothing;
     }
 }
 
@@ -60,155 +57,6 @@ ParTagInfo* FindRecord(const std::vector<ParTagInfo*>& pars, const std::string& 
     }
     return nullptr;
 }
-
-// Reading position of a stream buffer, for Chars: a buffer's get area is
-// reachable only from a class derived from std::streambuf.
-class GetArea : public std::streambuf {
-public:
-    static char* Next(std::streambuf& b) { return (b.*&GetArea::gptr)(); }
-    static char* End(std::streambuf& b) { return (b.*&GetArea::egptr)(); }
-    // Moves the buffer's reading position n characters on, within its area.
-    static void Advance(std::streambuf& b, std::ptrdiff_t n) {
-        for (; n > 0; n -= std::numeric_limits<int>::max()) {
-            (b.*&GetArea::gbump)(static_cast<int>(std::min<std::ptrdiff_t>(n, std::numeric_limits<int>::max())));
-        }
-    }
-};
-
-// The document's characters one at a time, as `in.get(c)` gives them, read
-// straight from the characters the stream's buffer holds: no sentry and no
-// update of the buffer per character. The characters taken are committed to
-// the buffer (Commit) before anything else reads the stream, so that it
-// stands where the same `get` calls would have left it. What `get` does
-// besides is kept: a stream that is not good gives nothing and fails; the
-// end of input sets eofbit and failbit; an exception from the buffer sets
-// badbit (which throws when the stream's exception mask asks for it). The
-// tied stream is flushed once, by the sentry that Start takes, instead of
-// before every character.
-class Chars {
-public:
-    explicit Chars(std::istream& in) noexcept : in_(in) {}
-    Chars(const Chars&) = delete;
-    Chars& operator=(const Chars&) = delete;
-    ~Chars() { Commit(); }
-
-    // Flushes the tied stream, as the first `get` would.
-    static void Start(std::istream& in) { std::istream::sentry enter(in, true); }
-
-    bool Get(char& c) {
-        if (next_ == end_) return Refill(c);
-        c = *next_++;
-        return true;
-    }
-
-    // How a token ended: at one of its stop characters, at one character
-    // more than it has room for, or because the stream gave out.
-    enum Token { kStopped, kTooLong, kFailed };
-
-    // Appends characters to `text` up to the first ' ', '\r', '\n' or '<',
-    // which is read and given in `stop`, as a `get` per character would.
-    // `room` characters may be appended; the one after them is read and
-    // kTooLong returned.
-    Token ReadToken(std::string& text, std::size_t room, char& stop) {
-        for (;;) {
-            // Within the buffer's area, a whole run at once.
-            const char* p = FindStop(next_, end_);
-            const auto run = static_cast<std::size_t>(p - next_);
-            if (run > room) {
-                text.append(next_, room);
-                next_ += room + 1;
-                return kTooLong;
-            }
-            text.append(next_, run);
-            room -= run;
-            next_ += run;
-            if (next_ != end_) {
-                stop = *next_++;
-                return kStopped;
-            }
-            char c;
-            if (!Refill(c)) return kFailed;
-            if (IsStop(c)) {
-                stop = c;
-                return kStopped;
-            }
-            if (room == 0) return kTooLong;
-            text.push_back(c);
-            --room;
-        }
-    }
-
-    void Commit() noexcept {
-        if (next_ != nullptr) {
-            std::streambuf& buffer = *in_.rdbuf();
-            GetArea::Advance(buffer, next_ - GetArea::Next(buffer));
-        }
-        next_ = end_ = nullptr;
-    }
-
-private:
-    using Traits = std::istream::traits_type;
-
-    static bool IsStop(char c) noexcept { return c == ' ' || c == '\r' || c == '\n' || c == '<'; }
-
-    // The first stop character in [p, end), or end; sixteen at a time.
-    static const char* FindStop(const char* p, const char* end) noexcept {
-#if defined(__SSE2__) && defined(__GNUC__)
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i open = _mm_set1_epi8('<');
-        for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, open)));
-            const int mask = _mm_movemask_epi8(hit);
-            if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-#endif
-        while (p != end && !IsStop(*p)) ++p;
-        return p;
-    }
-
-    // The buffer's next character, refilling its area when that is used up.
-    bool Refill(char& c) {
-        Commit();
-        if (!in_.good()) {
-            in_.setstate(std::ios_base::failbit);
-            return false;
-        }
-        std::istream::int_type ch;
-        try {
-            std::streambuf& buffer = *in_.rdbuf();
-            ch = buffer.sgetc();
-            if (!Traits::eq_int_type(ch, Traits::eof())) {
-                char* next = GetArea::Next(buffer);
-                char* end = GetArea::End(buffer);
-                if (next != end) {
-                    // A buffered source: read its area from here on.
-                    next_ = next;
-                    end_ = end;
-                    c = *next_++;
-                    return true;
-                }
-                ch = buffer.sbumpc();  // a source without a buffer
-            }
-        } catch (...) {
-            in_.setstate(std::ios_base::badbit);
-            return false;
-        }
-        if (Traits::eq_int_type(ch, Traits::eof())) {
-            in_.setstate(std::ios_base::eofbit | std::ios_base::failbit);
-            return false;
-        }
-        c = Traits::to_char_type(ch);
-        return true;
-    }
-
-    std::istream& in_;
-    char* next_ = nullptr;  // the area of the buffer being read, [next_, end_)
-    char* end_ = nullptr;
-};
 
 // Reads a tag's text up to its '>', leaving out carriage returns and line
 // feeds. False when the stream fails; a text beyond the limit fails it.
@@ -248,6 +96,161 @@ bool ScanAttributes(const std::string& text, std::size_t p, Take take) {
         take(text.substr(q, e - q), text.substr(v, quote - v));
         p = quote + 1;
     }
+}
+
+// The open tags of a load, innermost first through `parent`, the storage
+// each holds, and the Par record waiting for its end tag. Unwound
+// iteratively whenever the load ends, an exception included. A template
+// only because the reader's tag record is private to Paradigm.
+template <typename Tag>
+class OpenTags {
+public:
+    OpenTags() = default;
+    OpenTags(const OpenTags&) = delete;
+    OpenTags& operator=(const OpenTags&) = delete;
+    ~OpenTags() {
+        delete pending;
+        while (current != nullptr) {
+            Tag* parent = current->parent;
+            delete current;
+            current = parent;
+        }
+    }
+
+    // The innermost open element of that kind, or null.
+    const Tag* Innermost(ULong type, bool isList) const {
+        const std::size_t slot = Slot(type, isList);
+        if (open_[slot] == 0) return nullptr;
+        const Tag* t = current;
+        while (Slot(*t) != slot) t = t->parent;
+        return t;
+    }
+    void Push(std::unique_ptr<Tag> tag, std::size_t cost) {
+        bytes_.push_back(cost);
+        ++open_[Slot(*tag)];
+        held_ += cost;
+        tag->parent = current;
+        current = tag.release();
+    }
+    // Closes `tag` with every element still open inside it.
+    void PopThrough(const Tag* tag) {
+        for (bool done = false; !done;) {
+            done = current == tag;
+            Pop();
+        }
+    }
+    std::size_t Depth() const { return bytes_.size(); }
+    // The storage the current element holds, to be changed through Hold.
+    std::size_t& CurrentBytes() { return bytes_.back(); }
+    void Hold(std::size_t more) { held_ += more; }
+    void Release(std::size_t less) { held_ -= less; }
+    bool OverLimit() const { return held_ > Paradigm::kNnmlMaxHeldBytes; }
+
+    Tag* current = nullptr;
+    ParTagInfo* pending = nullptr;
+
+private:
+    static std::size_t Slot(ULong type, bool isList) {
+        std::size_t k = 0;
+        while (k < kTypes && (ULong{1} << k) != type) ++k;
+        return k < kTypes ? k + (isList ? kTypes : 0) : 2 * kTypes;
+    }
+    static std::size_t Slot(const Tag& tag) { return Slot(tag.index.GetType(), tag.isList); }
+
+    void Pop() {
+        Tag* tag = current;
+        current = tag->parent;
+        --open_[Slot(*tag)];
+        held_ -= bytes_.back();
+        bytes_.pop_back();
+        delete tag;
+    }
+
+    std::vector<std::size_t> bytes_;  // per open tag, outermost first
+    std::size_t held_ = 0;
+    // Open tags per element type, lists in the upper half: a closing tag that
+    // names no open element is recognised without a walk.
+    std::array<std::size_t, 2 * kTypes + 1> open_{};
+};
+
+// What the load does after a tag.
+enum class Next {
+    kRead,    // reads on
+    kEnd,     // ends: the outermost element closed, or the document is malformed
+    kRefuse,  // past a limit: fails the stream and ends
+};
+
+// The end of a Par line: the waiting record joins the current element.
+template <typename Tag>
+Next EndPar(OpenTags<Tag>& open, const std::string& text) {
+    if (open.current == nullptr || !(EqualsNoCase(text, "/Par") || text == "/")) return Next::kEnd;
+    const std::size_t cost = RecordCost(*open.pending);
+    open.current->pars.push_back(open.pending);
+    open.pending = nullptr;
+    open.CurrentBytes() += cost;
+    open.Hold(cost);
+    return open.OverLimit() ? Next::kRefuse : Next::kRead;
+}
+
+// An opening tag, read into `tag` (null: not one the reader knows). The
+// outermost must be of the target's type and stands for the target; an
+// unknown one inside it is passed over.
+template <typename Tag>
+Next OpenTag(OpenTags<Tag>& open, std::unique_ptr<Tag> tag, const IDX& target) {
+    const std::size_t nameCost = tag && tag->name ? tag->name->capacity() : 0;
+    if (open.current == nullptr) {
+        if (!tag || tag->index.GetType() != target.GetType()) return Next::kEnd;
+        tag->index = target;
+        open.Push(std::move(tag), kTagCost + nameCost);
+        return Next::kRead;
+    }
+    if (!tag) return Next::kRead;
+    if (open.Depth() >= Paradigm::kNnmlMaxDepth) return Next::kRefuse;
+    tag->index.SetParentIndex(open.current->index);
+    const std::size_t cost =
+        kTagCost + nameCost + ChainCost(tag->index.GetToLayerIndex()) + ChainCost(tag->index.GetFromLayerIndex());
+    open.Push(std::move(tag), cost);
+    return open.OverLimit() ? Next::kRefuse : Next::kRead;
+}
+
+// A closing tag ends the innermost open element of the type it names, with
+// every element still open inside it; "/" alone ends the current one. A
+// closing tag that names no open element ("/Par" of an unreadable Par line,
+// a stray or misspelt one) ends nothing. `typeOf` gives the type a name
+// spells, or kTypeNone.
+template <typename Tag, typename TypeOf>
+Next CloseTag(OpenTags<Tag>& open, const std::string& text, TypeOf typeOf) {
+    const std::string name = text.substr(1, text.find(' ', 1) - 1);
+    const Tag* match = open.current;
+    if (!name.empty()) {
+        const ULong type = typeOf(name);
+        if (type != kTypeNone) {
+            match = open.Innermost(type, false);
+        } else if (EqualsNoCase(name, "Nodes")) {
+            match = open.Innermost(kTypeNode, true);
+        } else if (EqualsNoCase(name, "Connections")) {
+            match = open.Innermost(kTypeConnection, true);
+        } else {
+            match = nullptr;
+        }
+    }
+    if (match == nullptr) return Next::kRead;
+    const bool outermost = match->parent == nullptr;
+    open.PopThrough(match);
+    return outermost ? Next::kEnd : Next::kRead;
+}
+
+// A ParList block of the current element, read by `read(tag, valueBytes)`,
+// which keeps valueBytes equal to the storage of the cells it holds.
+template <typename Tag, typename Read>
+Next ReadList(OpenTags<Tag>& open, Read read) {
+    std::size_t& bytes = open.CurrentBytes();
+    open.Release(bytes);
+    const bool ok = read(*open.current, bytes);
+    open.Hold(bytes);
+    if (!ok) return Next::kEnd;
+    open.current->applied = true;
+    return open.OverLimit() ? Next::kRefuse : Next::kRead;
 }
 
 }  // namespace
@@ -374,8 +377,8 @@ bool Paradigm::InsertIDX(TagInfo& tag) {
     bool ok = true;
     IDX object = tag.index;
     if (!ExistsObject(object)) {
-        const ULong insertion = InsertionNumber(tag.index.GetType());
-        if (insertion == 0) return false;
+        const ULong insertion = InsertionOf(tag.index.GetType());
+        if (insertion == kInsertsNothing) return false;
         ParList* general = GetParameterInfo(kTypeGeneral, 0);
         if (general != nullptr) {
             for (std::size_t k = 0; k < general->size(); ++k) {
@@ -490,165 +493,37 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
 }
 
 Long Paradigm::LoadNNML(IDX target, std::istream& in) {
-    // The open tags, innermost first through `parent`, the storage each
-    // holds, and the Par record waiting for its end tag. Unwound
-    // iteratively whenever the load ends, an exception included.
-    struct Stack {
-        TagInfo* current = nullptr;
-        ParTagInfo* pending = nullptr;
-        std::vector<std::size_t> bytes;  // per open tag, outermost first
-        std::size_t held = 0;
-        // Open tags per element type, lists in the upper half: a closing tag
-        // that names no open element is recognised without a walk.
-        std::array<std::size_t, 2 * kTypes + 1> open{};
-
-        static std::size_t Slot(ULong type, bool isList) {
-            std::size_t k = 0;
-            while (k < kTypes && (ULong{1} << k) != type) ++k;
-            return k < kTypes ? k + (isList ? kTypes : 0) : 2 * kTypes;
-        }
-        static std::size_t Slot(const TagInfo& tag) { return Slot(tag.index.GetType(), tag.isList); }
-
-        // The innermost open element of that kind, or null.
-        const TagInfo* Innermost(ULong type, bool isList) const {
-            const std::size_t slot = Slot(type, isList);
-            if (open[slot] == 0) return nullptr;
-            const TagInfo* t = current;
-            while (Slot(*t) != slot) t = t->parent;
-            return t;
-        }
-        void Push(std::unique_ptr<TagInfo> tag, std::size_t cost) {
-            bytes.push_back(cost);
-            ++open[Slot(*tag)];
-            held += cost;
-            tag->parent = current;
-            current = tag.release();
-        }
-        void Pop() {
-            TagInfo* tag = current;
-            current = tag->parent;
-            --open[Slot(*tag)];
-            held -= bytes.back();
-            bytes.pop_back();
-            delete tag;
-        }
-        void PopThrough(const TagInfo* tag) {
-            for (bool done = false; !done;) {
-                done = current == tag;
-                Pop();
-            }
-        }
-        ~Stack() {
-            delete pending;
-            while (current != nullptr) {
-                TagInfo* parent = current->parent;
-                delete current;
-                current = parent;
-            }
-        }
-    };
-
     try {
-        Stack stack;
+        OpenTags<TagInfo> open;
         std::string text;
-        auto refuse = [&in] { in.setstate(std::ios_base::failbit); };
         Chars::Start(in);
         Chars chars(in);
-        for (;;) {
+        for (Next next = Next::kRead; next == Next::kRead;) {
             char c;
             do {
                 if (!chars.Get(c)) break;
             } while (c != '<');
             if (!in || !ReadTagText(in, chars, text)) break;
 
-            if (stack.pending != nullptr) {
-                if (stack.current == nullptr || !(EqualsNoCase(text, "/Par") || text == "/")) break;
-                const std::size_t cost = RecordCost(*stack.pending);
-                stack.current->pars.push_back(stack.pending);
-                stack.pending = nullptr;
-                stack.bytes.back() += cost;
-                stack.held += cost;
-                if (stack.held > kNnmlMaxHeldBytes) {
-                    refuse();
-                    break;
-                }
-                continue;
+            if (open.pending != nullptr) {
+                next = EndPar(open, text);
+            } else if (ParTagInfo* record = GetParTagInfoFromString(text)) {
+                open.pending = record;
+            } else if (open.current == nullptr) {
+                next = OpenTag(open, std::unique_ptr<TagInfo>(GetTagInfoFromString(text)), target);
+            } else if (EqualsNoCase(text, "ParList")) {
+                next = ReadList(open, [&](TagInfo& tag, std::size_t& bytes) {
+                    chars.Commit();
+                    return LoadParList(tag, in, bytes);
+                });
+            } else if (!open.current->applied && !InsertIDX(*open.current)) {
+                next = Next::kEnd;
+            } else if (!text.empty() && text[0] == '/') {
+                next = CloseTag(open, text, [this](const std::string& name) { return GetTypeFromString(name); });
+            } else {
+                next = OpenTag(open, std::unique_ptr<TagInfo>(GetTagInfoFromString(text)), target);
             }
-
-            if (ParTagInfo* record = GetParTagInfoFromString(text)) {
-                stack.pending = record;
-                continue;
-            }
-
-            if (stack.current == nullptr) {
-                std::unique_ptr<TagInfo> tag(GetTagInfoFromString(text));
-                if (!tag || tag->index.GetType() != target.GetType()) break;
-                tag->index = target;
-                const std::size_t cost = kTagCost + (tag->name ? tag->name->capacity() : 0);
-                stack.Push(std::move(tag), cost);
-                continue;
-            }
-
-            TagInfo& current = *stack.current;
-            if (EqualsNoCase(text, "ParList")) {
-                std::size_t& bytes = stack.bytes.back();
-                stack.held -= bytes;
-                chars.Commit();
-                const bool ok = LoadParList(current, in, bytes);
-                stack.held += bytes;
-                if (!ok) break;
-                current.applied = true;
-                if (stack.held > kNnmlMaxHeldBytes) {
-                    refuse();
-                    break;
-                }
-                continue;
-            }
-
-            if (!current.applied && !InsertIDX(current)) break;
-
-            if (!text.empty() && text[0] == '/') {
-                // A closing tag ends the innermost open element of the type it
-                // names, with every element still open inside it; "/" alone
-                // ends the current one. A closing tag that names no open
-                // element ("/Par" of an unreadable Par line, a stray or
-                // misspelt one) ends nothing.
-                const std::string name = text.substr(1, text.find(' ', 1) - 1);
-                const TagInfo* match = stack.current;
-                if (!name.empty()) {
-                    const ULong type = GetTypeFromString(name);
-                    if (type != kTypeNone) {
-                        match = stack.Innermost(type, false);
-                    } else if (EqualsNoCase(name, "Nodes")) {
-                        match = stack.Innermost(kTypeNode, true);
-                    } else if (EqualsNoCase(name, "Connections")) {
-                        match = stack.Innermost(kTypeConnection, true);
-                    } else {
-                        match = nullptr;
-                    }
-                }
-                if (match == nullptr) continue;
-                const bool outermost = match->parent == nullptr;
-                stack.PopThrough(match);
-                if (outermost) break;
-                continue;
-            }
-
-            std::unique_ptr<TagInfo> tag(GetTagInfoFromString(text));
-            if (!tag) continue;
-            if (stack.bytes.size() >= kNnmlMaxDepth) {
-                refuse();
-                break;
-            }
-            tag->index.SetParentIndex(current.index);
-            const std::size_t cost = kTagCost + (tag->name ? tag->name->capacity() : 0) +
-                                     ChainCost(tag->index.GetToLayerIndex()) +
-                                     ChainCost(tag->index.GetFromLayerIndex());
-            stack.Push(std::move(tag), cost);
-            if (stack.held > kNnmlMaxHeldBytes) {
-                refuse();
-                break;
-            }
+            if (next == Next::kRefuse) in.setstate(std::ios_base::failbit);
         }
     } catch (...) {
         // Lack of memory, a stream that throws, or a paradigm that does:

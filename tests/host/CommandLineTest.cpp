@@ -45,7 +45,7 @@ TEST(CommandLine, ReadsEveryOptionOfNew) {
 TEST(CommandLine, ReadsTrainWithOptionsAnywhereAndDefaults) {
     CommandLine line;
     std::string error;
-    ASSERT_TRUE(Parse({"--precision", "9", "train", "--eta", "0.5", "-", "xor.txt", "--goal=-1", "--alpha", "0",
+    ASSERT_TRUE(Parse({"--precision", "9", "train", "--eta", "0.5", "-", "xor.txt", "--goal=-0", "--alpha", "0",
                        "--log", "log.csv"},
                       line, error))
         << error;
@@ -55,7 +55,7 @@ TEST(CommandLine, ReadsTrainWithOptionsAnywhereAndDefaults) {
     EXPECT_EQ(line.epochs, CommandLine::kDefaultEpochs);
     EXPECT_DOUBLE_EQ(line.eta, 0.5);
     EXPECT_TRUE(line.hasAlpha);
-    EXPECT_DOUBLE_EQ(line.goal, -1.0);
+    EXPECT_DOUBLE_EQ(line.goal, 0.0);  // a value after = may start with a minus
     EXPECT_EQ(line.log, "log.csv");
     EXPECT_EQ(line.precision, 9);
 
@@ -63,6 +63,29 @@ TEST(CommandLine, ReadsTrainWithOptionsAnywhereAndDefaults) {
     EXPECT_EQ(line.net, "-odd-name");
     EXPECT_EQ(line.precision, CommandLine::kDefaultPrecision);
     EXPECT_FALSE(line.precisionGiven);
+}
+
+TEST(CommandLine, ReadsTheTrainingOptions) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(Parse({"train", "n", "p", "--test", "t.txt", "--patience", "7", "--keep-best", "--shuffle", "--seed",
+                       "3", "--checkpoint=c.nnml", "--checkpoint-every", "25", "--resume", "100"},
+                      line, error))
+        << error;
+    EXPECT_EQ(line.test, "t.txt");
+    EXPECT_EQ(line.patience, 7u);
+    EXPECT_TRUE(line.keepBest);
+    EXPECT_TRUE(line.shuffle);
+    EXPECT_TRUE(line.hasSeed);
+    EXPECT_EQ(line.seed, 3u);
+    EXPECT_EQ(line.checkpoint, "c.nnml");
+    EXPECT_EQ(line.checkpointEvery, 25u);
+    EXPECT_EQ(line.resume, 100u);
+    ASSERT_TRUE(Parse({"train", "n", "p"}, line, error)) << error;
+    EXPECT_EQ(line.patience, 0u);
+    EXPECT_FALSE(line.keepBest || line.shuffle || line.hasSeed);
+    EXPECT_EQ(line.checkpointEvery, 0u);
+    EXPECT_EQ(line.resume, 0u);
 }
 
 TEST(CommandLine, HelpNeedsNothingElse) {
@@ -75,6 +98,14 @@ TEST(CommandLine, HelpNeedsNothingElse) {
     EXPECT_TRUE(line.help);
     EXPECT_EQ(line.command, Command::None);
     EXPECT_NE(CommandLine::Usage(Command::Train).find("--epochs"), std::string::npos);
+    ASSERT_TRUE(Parse({"help", "test"}, line, error)) << error;
+    EXPECT_TRUE(line.help);
+    EXPECT_EQ(line.command, Command::Test);
+    ASSERT_TRUE(Parse({"--version"}, line, error)) << error;
+    EXPECT_TRUE(line.version);
+    EXPECT_FALSE(line.help);
+    EXPECT_FALSE(Parse({"help", "help"}, line, error));
+    EXPECT_NE(error.find("unknown command 'help'"), std::string::npos) << error;
 }
 
 struct BadCase {
@@ -89,7 +120,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
         {{"info", "--verbose"}, "unknown option '--verbose'"},
         {{"info", "extra"}, "info: unexpected argument 'extra'"},
         {{"new", "--epochs", "5", "--layers", "2"}, "'--epochs' does not apply to 'new'"},
-        {{"run", "a", "b", "-o", "x"}, "'-o' does not apply to 'run'"},
+        {{"show", "a", "-o", "x"}, "'-o' does not apply to 'show'"},
         {{"new"}, "--layers is required"},
         {{"new", "--layers"}, "'--layers' needs a value"},
         {{"new", "--layers", "2", "--layers", "3"}, "given more than once"},
@@ -117,8 +148,16 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
         {{"train", "n", "p", "--eta", "fast"}, "--eta: 'fast' is not a finite number"},
         {{"train", "n", "p", "--alpha", "1e999"}, "--alpha: '1e999' is not a finite number"},
         {{"train", "n", "p", "--goal", "inf"}, "--goal: 'inf' is not a finite number"},
-        {{"train", "n", "p", "--log", "-"}, "--log: needs a file name"},
+        {{"train", "n", "p", "--log", "-"}, "--log -: the network goes to standard output; name its file with -o"},
+        {{"train", "n", "p", "--log", ""}, "--log: needs a file name"},
+        {{"train", "n", "p", "--goal", "-0.5"}, "--goal: -0.5 is negative, and a summed squared error never is"},
         {{"show"}, "show: expected NET"},
+        {{"train", "n", "p", "--patience", "0", "--test", "t"}, "--patience: '0' is not a whole number from 1"},
+        {{"train", "n", "p", "--checkpoint-every", "0", "--checkpoint", "c"}, "--checkpoint-every: '0' is not"},
+        {{"train", "n", "p", "--test="}, "--test: the file name is empty"},
+        {{"train", "n", "p", "--keep-best=yes"}, "'--keep-best' takes no value"},
+        {{"run", "n", "p", "--shuffle"}, "'--shuffle' does not apply to 'run'"},
+        {{"train", "n", "p", "--resume", "1000"}, "--resume 1000: the run ends with epoch 1000 (--epochs is the last"},
     };
     for (const BadCase& c : cases) {
         CommandLine line;

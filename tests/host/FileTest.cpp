@@ -48,16 +48,14 @@ TEST(AtomicFile, ATargetInAMissingFolderFailsAtOnce) {
     EXPECT_EQ(error.rfind("cannot write '" + target + "': ", 0), 0u) << error;
 }
 
-TEST(AtomicFile, AFolderInTheWayLeavesNoTemporaryFile) {
+TEST(AtomicFile, AFolderInTheWayIsRefusedAtOnceAndLeavesNoTemporaryFile) {
     ScratchDir dir("atomic-folder");
     const std::string target = dir.Path("out.txt");
     ScratchDir::MakeDirectories(target + "/inside");
     AtomicFile file;
     std::string error;
-    ASSERT_TRUE(file.Open(target, error)) << error;
-    file.Stream() << "text";
-    EXPECT_FALSE(file.Commit(error));
-    EXPECT_EQ(error.rfind("cannot replace '" + target + "'", 0), 0u) << error;
+    EXPECT_FALSE(file.Open(target, error));
+    EXPECT_EQ(error, "cannot write '" + target + "': it is a folder");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"out.txt"});
 }
 

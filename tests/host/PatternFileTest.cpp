@@ -93,6 +93,43 @@ TEST(PatternFile, AnOverlongValueStopsWithoutBeingStored) {
     EXPECT_EQ(error.rfind("big:1: value '77777777777777777777'... is too long", 0), 0u) << error;
 }
 
+TEST(PatternFile, AByteOrderMarkAtTheStartIsSkipped) {
+    std::istringstream in("\xef\xbb\xbf" "0 1 1\n");
+    PatternFile file;
+    std::string error;
+    ASSERT_TRUE(file.Read(in, "p", 2, 1, Targets::Required, error)) << error;
+    EXPECT_EQ(file.Patterns()[0].inputs, (std::vector<double>{0, 1}));
+    std::istringstream broken("\xef\xbb" "0 1 1\n");
+    EXPECT_FALSE(file.Read(broken, "p", 2, 1, Targets::Required, error));
+    EXPECT_EQ(error, "p:1: the file starts with bytes that are not text");
+}
+
+TEST(PatternFile, PatternsComeOneByOneAsTheirLinesAreRead) {
+    // A stream buffer that has only the first line so far: Next gives its
+    // pattern without asking for more.
+    struct FirstLineOnly : std::streambuf {
+        explicit FirstLineOnly(std::string text) : text_(std::move(text)) {
+            setg(&text_[0], &text_[0], &text_[0] + text_.size());
+        }
+        int_type underflow() override {
+            ++asked;
+            return traits_type::eof();
+        }
+        std::string text_;
+        int asked = 0;
+    } buffer("0 1 1\n");
+    std::istream in(&buffer);
+    PatternFile file;
+    file.Begin(in, "p", 2, 1, Targets::Optional);
+    PatternFile::Pattern p;
+    std::string error;
+    ASSERT_TRUE(file.Next(p, error)) << error;
+    EXPECT_EQ(p.targets, (std::vector<double>{1}));
+    EXPECT_EQ(buffer.asked, 0);
+    EXPECT_FALSE(file.Next(p, error));
+    EXPECT_EQ(error, "");
+}
+
 TEST(PatternFile, ExtraValuesAreCountedNotKept) {
     std::string line;
     for (int i = 0; i < 100000; ++i) line += "1 ";

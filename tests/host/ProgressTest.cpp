@@ -50,6 +50,19 @@ TEST(Progress, ShortRunsAndEarlyStops) {
     EXPECT_EQ(Lines(missed.str()).back(), "stopped after 1 epoch without reaching the goal 0.1: error 0.75");
 }
 
+TEST(Progress, AResumedRunCountsItsOwnEpochs) {
+    // Epochs 301 to 400 of a run: a line at each tenth of those hundred.
+    std::ostringstream out;
+    Progress progress(out, false, 400, 300);
+    for (std::uint64_t e = 301; e <= 400; ++e) progress.Update(e, 0.5);
+    progress.Finish(400, 0.5, false, 0.0, false);
+    const std::vector<std::string> lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 11u) << out.str();
+    EXPECT_EQ(lines[0].rfind("epoch 310/400: error 0.5 (", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[9].rfind("epoch 400/400: error 0.5 (", 0), 0u) << lines[9];
+    EXPECT_EQ(lines[10], "trained epochs 301 to 400: error 0.5");
+}
+
 TEST(Progress, OnATerminalTheBarIsRedrawnInPlace) {
     std::ostringstream out;
     Progress progress(out, true, 4);

@@ -24,19 +24,19 @@ string(REGEX REPLACE "<Par Name = \"(Width|Height)\" Value = \"([0-9]+)\">" "\\1
 expect_equal("layer shapes" "${shape}" "Width=2;Height=1;Width=3;Height=2;Width=1;Height=1")
 
 # Exactly the tracts given, and every weight and bias drawn within --init-wts.
-norvel(new --layers 2,2,1 --tract 0:2 --tract 1:2 --tract 2:2 --init-wts 0.01 --seed 1 -o ${WORK}/f.nnml)
+norvel(new --layers 2,2,1 --tract 0:1 --tract 1:1 --tract 1:2 --init-wts 0.01 --seed 1 -o ${WORK}/f.nnml)
 file(READ ${WORK}/f.nnml doc)
 string(REGEX MATCHALL "<Tract FromLayer = \"[^\"]*\" ToLayer = \"[^\"]*\">" tracts "${doc}")
 expect_equal("given tracts" "${tracts}"
-  "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(2)\">;<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(2)\">;<Tract FromLayer = \"Layer(2)\" ToLayer = \"Layer(2)\">")
+  "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(1)\">;<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(1)\">;<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(2)\">")
 if(NOT doc MATCHES "<Par Name = \"InitWts\" Value = \"0.01\">")
   message(FATAL_ERROR "InitWts is not 0.01:\n${doc}")
 endif()
 norvel(show ${WORK}/f.nnml)
 string(REGEX MATCHALL "(Bias|Weight) = [^,\n]+" drawn "${out}")
 list(LENGTH drawn n)
-# 5 biases, then 2+2 weights into layer 2 and the one from its node to itself.
-expect_equal("drawn values" "${n}" "10")
+# 5 biases, then 2x2 weights into layer 1 from layer 0 and from itself, and 2 into layer 2.
+expect_equal("drawn values" "${n}" "15")
 foreach(d IN LISTS drawn)
   string(REGEX REPLACE "^[A-Za-z]+ = " "" v "${d}")
   if(v GREATER 0.01 OR v LESS -0.01)

@@ -8,13 +8,27 @@
 #include <string>
 #include <vector>
 
-// A fresh folder for one test under the current directory, emptied first.
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+// A fresh folder for one test in the temporary folder, named after the test
+// and the process (builds and test runs side by side never share one), and
+// removed with everything in it at the end.
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& name) : root_("scratch-" + name) {
+    explicit ScratchDir(const std::string& name) : root_(Fresh(name)) {
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
         std::filesystem::create_directories(root_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
     }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
@@ -45,6 +59,16 @@ public:
     }
 
 private:
+    static std::string Fresh(const std::string& name) {
+#if defined(_WIN32)
+        const long process = _getpid();
+#else
+        const long process = getpid();
+#endif
+        const std::string leaf = "norvel-scratch-" + std::to_string(process) + "-" + name;
+        return (std::filesystem::temp_directory_path() / leaf).generic_string();
+    }
+
     std::string root_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "AllocationHooks.h"
+
 namespace {
 
 using Norvel::IDX;
@@ -101,6 +103,42 @@ TEST(LayerComponent, BoundToAParadigm) {
     EXPECT_EQ(paradigm.sets, 2);
     c.AddPattern(nullptr);  // names no pattern set
     EXPECT_EQ(paradigm.sets, 2);
+}
+
+// A host hands over pattern after pattern: one of the shape the component
+// holds takes the place of the last without a new block; any other shape is
+// copied whole. The paradigm always receives exactly the set handed over.
+TEST(LayerComponent, PatternsOfTheSameShapeReuseTheStorage) {
+    RecordingParadigm paradigm;
+    LayerComponent c;
+    c.SetLayerIDX(kLayer);
+    c.SetParadigm(&paradigm);
+    PatternSet first{{1.0, 2.0}, {3.0}};
+    c.AddPattern(&first);
+    const double* row0 = paradigm.lastPattern->at(0).data();
+
+    PatternSet same{{4.0, 5.0}, {6.0}};
+    {
+        alloc::Count count;
+        c.AddPattern(&same);
+        EXPECT_EQ(count.Allocations(), 0u);
+    }
+    EXPECT_EQ(paradigm.lastPattern->at(0).data(), row0);
+    EXPECT_EQ(*paradigm.lastPattern, same);
+
+    const PatternSet others[] = {
+        {{7.0}, {8.0, 9.0}},   // a row longer than its room
+        {{1.0, 2.0, 3.0}},     // fewer rows
+        {{1.0}, {}, {2.0}},    // more rows, one empty
+        {{5.0}, {}, {}},       // shorter rows fit
+        {},
+    };
+    for (const PatternSet& given : others) {
+        PatternSet copy = given;
+        c.AddPattern(&copy);
+        EXPECT_EQ(*paradigm.lastPattern, given);
+        EXPECT_EQ(paradigm.lastPattern, c.GetPattern());
+    }
 }
 
 TEST(LayerComponent, CopiesServeTheSameParadigmWithTheirOwnPatterns) {

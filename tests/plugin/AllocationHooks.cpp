@@ -3,9 +3,37 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#define ALLOCATION_HOOKS_COUNT_BYTES 1
+#endif
+
 namespace {
 
 std::size_t allocations = 0;
+std::size_t held = 0;
+std::size_t peak = 0;
+
+void Held(void* p, bool allocated) noexcept {
+#if defined(ALLOCATION_HOOKS_COUNT_BYTES)
+    const std::size_t size = malloc_usable_size(p);
+    if (allocated) {
+        held += size;
+        if (held > peak) peak = held;
+    } else {
+        held -= size;
+    }
+#else
+    (void)p;
+    (void)allocated;
+#endif
+}
+
+void Free(void* p) noexcept {
+    if (p == nullptr) return;
+    Held(p, false);
+    std::free(p);
+}
 bool failing = false;
 std::size_t failFrom = 0;
 bool refused = false;
@@ -21,6 +49,7 @@ void* Allocate(std::size_t size) {
     ++allocations;
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
+    Held(p, true);
     return p;
 }
 
@@ -42,12 +71,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
 
 namespace alloc {
 
@@ -62,5 +91,16 @@ FailFrom::FailFrom(std::size_t n) {
 }
 FailFrom::~FailFrom() { failing = false; }
 bool FailFrom::Refused() const { return refused; }
+
+Peak::Peak() : start_(held) { peak = held; }
+Peak::~Peak() = default;
+std::size_t Peak::Bytes() const { return peak - start_; }
+bool Peak::Counted() {
+#if defined(ALLOCATION_HOOKS_COUNT_BYTES)
+    return true;
+#else
+    return false;
+#endif
+}
 
 }  // namespace alloc

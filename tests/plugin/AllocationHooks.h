@@ -33,6 +33,23 @@ public:
     bool Refused() const;
 };
 
+// The most bytes held at one time while it lives, beyond those held when it
+// began, as the allocator gives them (each block's usable size). Counted
+// where the C library tells a block's size (glibc); elsewhere Counted() is
+// false.
+class Peak {
+public:
+    Peak();
+    ~Peak();
+    Peak(const Peak&) = delete;
+    Peak& operator=(const Peak&) = delete;
+    std::size_t Bytes() const;
+    static bool Counted();
+
+private:
+    std::size_t start_;
+};
+
 }  // namespace alloc
 
 #endif

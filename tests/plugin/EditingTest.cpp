@@ -210,7 +210,7 @@ TEST(InsertLayer, AnActiveEmptyOrMissingSlotIsWhereTheLayerGoes) {
     EXPECT_TRUE(gap.activations.empty());
     EXPECT_EQ(gap.width, 0);
     EXPECT_EQ(gap.height, 0);
-    EXPECT_EQ(gap.weights.size(), 3u);
+    EXPECT_EQ(RetrovaneInspector::Tracts(*net).Slots(), 3u);
     EXPECT_EQ(net.Layers()[2].activations.size(), 3u);
     EXPECT_EQ(net.Order(), (std::vector<Long>{-1, -1, -1}));
 
@@ -236,7 +236,7 @@ TEST(ResizeLayer, KeepsFlagsAndBiasChangesAndRedrawsEverythingElse) {
     l.activations = {0.5, 0.5};
     l.targets = {1.0, 1.0};
     l.deltas = {0.1, 0.1};
-    net.Layers()[1].weightChanges[0].At(0, 0) = 0.125;
+    net.EditTract(1, 0).Change(0, 0) = 0.125;
     const std::vector<double> oldBiases = l.biases;
     const double into = net.Weight(1, 0, 0, 0), outOf = net.Weight(2, 0, 1, 0);
 
@@ -251,10 +251,10 @@ TEST(ResizeLayer, KeepsFlagsAndBiasChangesAndRedrawsEverythingElse) {
     EXPECT_NE(r.biases[0], oldBiases[0]);
     EXPECT_NE(net.Weight(1, 0, 0, 0), into);
     EXPECT_NE(net.Weight(2, 0, 1, 0), outOf);
-    EXPECT_EQ(r.weights[0].Rows(), 3u);
-    EXPECT_EQ(r.weights[0].Cols(), 3u);
-    EXPECT_EQ(net.Layers()[2].weights[1].Cols(), 3u);
-    EXPECT_EQ(RowsOf(r.weightChanges[0]), std::vector<std::vector<double>>(3, std::vector<double>(3, 0.0)));
+    EXPECT_EQ(net.TractAt(1, 0)->Rows(), 3u);
+    EXPECT_EQ(net.TractAt(1, 0)->Cols(), 3u);
+    EXPECT_EQ(net.TractAt(2, 1)->Cols(), 3u);
+    EXPECT_EQ(ChangeRowsOf(net.TractAt(1, 0)), std::vector<std::vector<double>>(3, std::vector<double>(3, 0.0)));
 }
 
 TEST(ResizeLayer, ToItsCatalogueDefaultsEmptiesTheLayerAndKeepsTheOrder) {
@@ -270,6 +270,24 @@ TEST(ResizeLayer, ToItsCatalogueDefaultsEmptiesTheLayerAndKeepsTheOrder) {
     EXPECT_EQ(net.Order(), (std::vector<Long>{1, 0}));
 }
 
+// Emptying a layer that a tract goes into ends that tract, and the order,
+// which went by it, is worked out again: the net without it may not order
+// at all. Emptying one that only has tracts out keeps the order (above).
+TEST(ResizeLayer, EmptyingALayerWithTractsIntoItInvalidatesTheOrder) {
+    for (bool viaWidth : {true, false}) {
+        Net net;
+        ASSERT_TRUE(net.InsertLayer(2, 1));
+        ASSERT_TRUE(net.InsertLayer(1, 1));
+        ASSERT_TRUE(net.InsertTract(1, 0));
+        ASSERT_TRUE(net.Run(P::kUpsweep));
+        ASSERT_TRUE(net.ResizeLayer(1, viaWidth ? 0 : 3, viaWidth ? 2 : 0));
+        EXPECT_FALSE(RetrovaneInspector::OrderValid(*net));
+        EXPECT_EQ(net.Order(), (std::vector<Long>{-1, -1}));
+        EXPECT_FALSE(net->CanExecuteMethod(P::kUpsweep, General()));
+        EXPECT_FALSE(net.Run(P::kDownsweep));
+    }
+}
+
 TEST(DeleteLayer, TractsOutOfItSurviveWithoutColumnsAndTractsIntoItGo) {
     Net net;
     ASSERT_TRUE(net.InsertLayer(2, 1));  // L = 0
@@ -278,9 +296,10 @@ TEST(DeleteLayer, TractsOutOfItSurviveWithoutColumnsAndTractsIntoItGo) {
     ASSERT_TRUE(net.InsertTract(0, 1));  // T -> L
     ASSERT_TRUE(net.DeleteLayer(0));
     EXPECT_EQ(net->GetActiveObject(), Layer(0));
-    const Norvel::Matrix& out = net.Layers()[1].weights[0];
-    EXPECT_EQ(out.Rows(), 3u);
-    EXPECT_EQ(out.Cols(), 0u);
+    auto out = [&] { return net.TractAt(1, 0); };
+    ASSERT_NE(out(), nullptr);
+    EXPECT_EQ(out()->Rows(), 3u);
+    EXPECT_EQ(out()->Cols(), 0u);
     IDX tract = Tract(1, 0);
     EXPECT_TRUE(net->ExistsObject(tract));
     IDX back = Tract(0, 1);
@@ -291,10 +310,10 @@ TEST(DeleteLayer, TractsOutOfItSurviveWithoutColumnsAndTractsIntoItGo) {
     // Reusing the slot gives the surviving tract one column per new node, freshly drawn.
     ASSERT_TRUE(net.InsertLayer(4, 1));
     EXPECT_EQ(net->GetActiveObject(), Layer(0));
-    EXPECT_EQ(out.Rows(), 3u);
-    ASSERT_EQ(out.Cols(), 4u);
-    EXPECT_NE(out.At(0, 0), out.At(0, 1));
-    EXPECT_EQ(RowsOf(net.Layers()[1].weightChanges[0]),
+    EXPECT_EQ(out()->Rows(), 3u);
+    ASSERT_EQ(out()->Cols(), 4u);
+    EXPECT_NE(out()->Weight(0, 0), out()->Weight(0, 1));
+    EXPECT_EQ(ChangeRowsOf(out()),
               std::vector<std::vector<double>>(3, std::vector<double>(4, 0.0)));
     EXPECT_FALSE(net->ExistsObject(back));
 }
@@ -315,16 +334,17 @@ TEST(InsertTract, ShapesAndActiveObject) {
     ASSERT_TRUE(net.InsertLayer(2, 1));
     ASSERT_TRUE(net.InsertTract(1, 0));
     EXPECT_EQ(net->GetActiveObject(), Tract(1, 0));
-    EXPECT_EQ(net.Layers()[1].weights[0].Rows(), 2u);
-    EXPECT_EQ(net.Layers()[1].weights[0].Cols(), 3u);
+    ASSERT_NE(net.TractAt(1, 0), nullptr);
+    EXPECT_EQ(net.TractAt(1, 0)->Rows(), 2u);
+    EXPECT_EQ(net.TractAt(1, 0)->Cols(), 3u);
 
     // Inserting it again changes no weight, clears the active object and still invalidates the order.
     ASSERT_TRUE(net.Run(P::kUpsweep));
     ASSERT_TRUE(RetrovaneInspector::OrderValid(*net));
-    const auto before = RowsOf(net.Layers()[1].weights[0]);
+    const auto before = RowsOf(net.TractAt(1, 0));
     EXPECT_TRUE(net.InsertTract(1, 0));
     EXPECT_EQ(net->GetActiveObject(), IDX());
-    EXPECT_EQ(RowsOf(net.Layers()[1].weights[0]), before);
+    EXPECT_EQ(RowsOf(net.TractAt(1, 0)), before);
     EXPECT_FALSE(RetrovaneInspector::OrderValid(*net));
 
     // A slot that does not exist, or an active object that is no tract.
@@ -336,8 +356,9 @@ TEST(InsertTract, ShapesAndActiveObject) {
     // From a layer to itself: nodes × nodes.
     ASSERT_TRUE(net.InsertTract(0, 0));
     EXPECT_EQ(net->GetActiveObject(), Tract(0, 0));
-    EXPECT_EQ(net.Layers()[0].weights[0].Rows(), 3u);
-    EXPECT_EQ(net.Layers()[0].weights[0].Cols(), 3u);
+    ASSERT_NE(net.TractAt(0, 0), nullptr);
+    EXPECT_EQ(net.TractAt(0, 0)->Rows(), 3u);
+    EXPECT_EQ(net.TractAt(0, 0)->Cols(), 3u);
 }
 
 // A network being loaded has its biases and error back before its tracts:
@@ -362,7 +383,7 @@ TEST(InsertTract, LeavesTheBiasesOfItsLayersAndTheErrorAlone) {
     EXPECT_EQ(net.Layers()[0].biases, before0);
     EXPECT_EQ(net.Bias(2, 0), -0.125);
     EXPECT_EQ(net.Tse(), error);
-    EXPECT_EQ(RowsOf(net.Layers()[0].weightChanges[0]), std::vector<std::vector<double>>(2, std::vector<double>(2, 0.0)));
+    EXPECT_EQ(ChangeRowsOf(net.TractAt(0, 0)), std::vector<std::vector<double>>(2, std::vector<double>(2, 0.0)));
 }
 
 TEST(DeleteTract, RedrawsBothLayersBiasesAndClearsTheError) {
@@ -377,7 +398,7 @@ TEST(DeleteTract, RedrawsBothLayersBiasesAndClearsTheError) {
     const double b00 = net.Bias(0, 0), b10 = net.Bias(1, 0);
     ASSERT_TRUE(net.DeleteTract(1, 0));
     EXPECT_EQ(net->GetActiveObject(), Tract(1, 0));
-    EXPECT_FALSE(net.Layers()[1].weights[0].HasRows());
+    EXPECT_EQ(net.TractAt(1, 0), nullptr);
     EXPECT_NE(net.Bias(0, 0), b00);
     EXPECT_NE(net.Bias(1, 0), b10);
     EXPECT_EQ(net.Tse(), 0.0);

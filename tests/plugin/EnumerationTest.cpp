@@ -96,13 +96,12 @@ TEST(Walk, ConnectionsByToNodeThenFromNode) {
     EXPECT_EQ(Connections(*net, 2, 2), (Pairs{{0, 0}}));
 
     // Every walked connection exists and reads its own weight.
-    const NetLayer& to = net.Layers()[0];
     for (ULong f : {0u, 1u}) {
         for (IDX c : Walk(*net, Norvel::kTypeConnection, Tract(0, f))) {
             ASSERT_TRUE(net->ExistsObject(c));
             ParInfo* w = net->GetParameter(P::kWeight, c);
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(w->GetContinuous(), to.weights[f].At(c.GetToNodeIndex(), c.GetFromNodeIndex()));
+            EXPECT_EQ(w->GetContinuous(), net.TractAt(0, f)->Weight(c.GetToNodeIndex(), c.GetFromNodeIndex()));
         }
     }
 }
@@ -195,6 +194,36 @@ TEST(Walk, ATractOutOfADeletedLayerHasNoConnections) {
     EXPECT_TRUE(Connections(*net, 1, 0).empty());
     IDX c = Connection(1, 0, 0, 0);
     EXPECT_FALSE(net->ExistsObject(c));
+}
+
+}  // namespace
+}  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// A layer with many tracts in, inserted out of order: the walk gives them by
+// ascending from-slot, and each one exists and reads its own weights.
+TEST(Walk, ManyTractsIntoOneLayerComeInSlotOrder) {
+    Net net;
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(net.InsertLayer(1 + i % 3, 1));
+    const std::vector<ULong> from = {13, 2, 7, 1, 11, 3, 9, 4, 12, 5, 10, 6};
+    for (ULong f : from) ASSERT_TRUE(net.InsertTract(0, f));
+    std::vector<ULong> walked;
+    IDX layer = Layer(0);
+    for (IDX t = net->GetFirstObject(Norvel::kTypeTract, layer); !net->IsEndObject(t); net->NextObject(t)) {
+        walked.push_back(t.GetFromLayerIndex().GetIndex());
+        ASSERT_TRUE(net->ExistsObject(t));
+        IDX c = net->GetFirstObject(Norvel::kTypeConnection, t);
+        ASSERT_FALSE(net->IsEndObject(c));
+        EXPECT_EQ(net.Get(P::kWeight, c), net.TractAt(0, walked.back())->Weight(0, 0));
+    }
+    EXPECT_EQ(walked, (std::vector<ULong>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
+    IDX missing = Tract(0, 8);
+    EXPECT_FALSE(net->ExistsObject(missing));
+    ASSERT_TRUE(net.DeleteTract(0, 7));
+    EXPECT_EQ(net.TractAt(0, 7), nullptr);
+    EXPECT_NE(net.TractAt(0, 9), nullptr);
 }
 
 }  // namespace

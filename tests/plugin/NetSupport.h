@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ReferenceNet.h"
+#include "RetrovaneInspector.h"
 #include "RetrovaneParadigm.h"
 
 namespace Norvel {
@@ -27,23 +28,6 @@ inline void PrintTo(const IDX& i, std::ostream* os) {
     *os << ")";
 }
 
-struct RetrovaneInspector {
-    // The model as the learning rule defines it: with every change made.
-    static std::vector<NetLayer>& Layers(RetrovaneParadigm& p) {
-        p.SettleLearning();
-        return p.layers;
-    }
-    static std::vector<Long>& Order(RetrovaneParadigm& p) { return p.layerOrder; }
-    static bool OrderValid(RetrovaneParadigm& p) { return p.layerOrderValid; }
-    static double Tse(RetrovaneParadigm& p) { return p.tse; }
-    static std::uint64_t TractValues(RetrovaneParadigm& p) { return p.tractValues; }
-    static std::uint64_t CountTractValues(RetrovaneParadigm& p) { return p.CountTractValues(); }
-    // Whether the paradigm walks its largest tracts with the AVX kernel; it
-    // may be switched off to test the baseline kernels on any processor.
-    static bool AvxKernels(RetrovaneParadigm& p) { return p.avxKernels; }
-    static void SetAvxKernels(RetrovaneParadigm& p, bool on) { p.avxKernels = on; }
-};
-
 }  // namespace Norvel
 
 namespace nettest {
@@ -54,6 +38,7 @@ using Norvel::NetLayer;
 using Norvel::ParInfo;
 using Norvel::RetrovaneInspector;
 using Norvel::RetrovaneParadigm;
+using Norvel::TractStore;
 using Norvel::ULong;
 using P = RetrovaneParadigm;
 
@@ -116,6 +101,13 @@ public:
     }
 
     std::vector<NetLayer>& Layers() { return RetrovaneInspector::Layers(*p_); }
+    // The tract (to, from), or null where there is none.
+    const Norvel::Tract* TractAt(ULong to, ULong from) {
+        const Norvel::TractStore& tracts = RetrovaneInspector::Tracts(*p_);
+        return to < tracts.Slots() && from < tracts.Slots() ? tracts.Find(to, from) : nullptr;
+    }
+    // An existing tract, to change values in place.
+    Norvel::Tract& EditTract(ULong to, ULong from) { return *RetrovaneInspector::EditTracts(*p_).Find(to, from); }
     std::vector<Long>& Order() { return RetrovaneInspector::Order(*p_); }
     double Tse() { return RetrovaneInspector::Tse(*p_); }
 
@@ -123,13 +115,35 @@ private:
     std::unique_ptr<RetrovaneParadigm> p_;
 };
 
-inline std::vector<std::vector<double>> RowsOf(const Norvel::Matrix& m) {
+// A tract's weights (or their changes) as rows; none where there is no tract.
+inline std::vector<std::vector<double>> RowsOf(const Norvel::Tract* t, bool changes = false) {
     std::vector<std::vector<double>> rows;
-    for (ULong r = 0; r < m.Rows(); ++r) {
+    if (t == nullptr) return rows;
+    for (ULong r = 0; r < t->Rows(); ++r) {
         rows.emplace_back();
-        for (ULong s = 0; s < m.Cols(); ++s) rows.back().push_back(m.At(r, s));
+        for (ULong s = 0; s < t->Cols(); ++s) rows.back().push_back(changes ? t->Change(r, s) : t->Weight(r, s));
     }
     return rows;
+}
+inline std::vector<std::vector<double>> ChangeRowsOf(const Norvel::Tract* t) { return RowsOf(t, true); }
+
+// The fields of a layer record beside its tracts, named, each with whether
+// an NNML document holds it: visit(name, saved, field of a, field of b). The
+// one list through which the tests compare and copy layer records.
+template <typename A, typename B, typename Visit>
+void ForEachLayerField(A& a, B& b, Visit&& visit) {
+    visit("activations", true, a.activations, b.activations);
+    visit("targets", true, a.targets, b.targets);
+    visit("biases", true, a.biases, b.biases);
+    visit("biasChanges", false, a.biasChanges, b.biasChanges);
+    visit("deltas", false, a.deltas, b.deltas);
+    visit("clamped", true, a.clamped, b.clamped);
+    visit("deactivated", true, a.deactivated, b.deactivated);
+    visit("width", true, a.width, b.width);
+    visit("height", true, a.height, b.height);
+    visit("nodeCount", true, a.nodeCount, b.nodeCount);
+    visit("depth", false, a.depth, b.depth);
+    visit("role", false, a.role, b.role);
 }
 
 // The whole model of the paradigm equals the reference's, value for value.
@@ -143,28 +157,18 @@ inline void ExpectSameModel(Net& net, const ref::Net& expected) {
         SCOPED_TRACE(testing::Message() << "slot " << i);
         const NetLayer& got = layers[i];
         const ref::Layer& want = expected.layers[i];
-        EXPECT_EQ(got.activations, want.activations);
-        EXPECT_EQ(got.targets, want.targets);
-        EXPECT_EQ(got.biases, want.biases);
-        EXPECT_EQ(got.biasChanges, want.biasChanges);
-        // Nothing reads an input layer's error terms, and learning leaves
-        // them unspecified.
-        if (want.role != ref::kInput) {
-            EXPECT_EQ(got.deltas, want.deltas);
-        }
-        EXPECT_EQ(got.clamped, want.clamped);
-        EXPECT_EQ(got.deactivated, want.deactivated);
-        EXPECT_EQ(got.width, want.width);
-        EXPECT_EQ(got.height, want.height);
-        EXPECT_EQ(got.nodeCount, want.nodeCount);
-        EXPECT_EQ(got.depth, want.depth);
-        EXPECT_EQ(got.role, want.role);
-        ASSERT_EQ(got.weights.size(), expected.S());
-        ASSERT_EQ(got.weightChanges.size(), expected.S());
+        ForEachLayerField(got, want, [&](const std::string& name, bool, const auto& g, const auto& w) {
+            // Nothing reads an input layer's error terms, and learning leaves
+            // them unspecified.
+            if (name == "deltas" && want.role == ref::kInput) return;
+            EXPECT_EQ(g, w) << name;
+        });
+        ASSERT_EQ(RetrovaneInspector::Tracts(*net).Slots(), expected.S());
         for (std::size_t f = 0; f < expected.S(); ++f) {
             SCOPED_TRACE(testing::Message() << "tract from " << f);
-            EXPECT_EQ(RowsOf(got.weights[f]), want.weights[f]);
-            EXPECT_EQ(RowsOf(got.weightChanges[f]), want.weightChanges[f]);
+            const Norvel::Tract* tract = net.TractAt(static_cast<ULong>(i), static_cast<ULong>(f));
+            EXPECT_EQ(RowsOf(tract), want.weights[f]);
+            EXPECT_EQ(ChangeRowsOf(tract), want.weightChanges[f]);
         }
     }
     EXPECT_EQ(RetrovaneInspector::TractValues(*net), RetrovaneInspector::CountTractValues(*net));
@@ -173,22 +177,16 @@ inline void ExpectSameModel(Net& net, const ref::Net& expected) {
 // The paradigm's model as a reference model, to compare a later state with.
 inline ref::Net Snapshot(Net& net) {
     ref::Net r(0);
-    for (const NetLayer& l : net.Layers()) {
+    const std::size_t slots = net.Layers().size();
+    for (std::size_t i = 0; i < slots; ++i) {
+        const NetLayer& l = net.Layers()[i];
         ref::Layer c;
-        for (const Norvel::Matrix& m : l.weights) c.weights.push_back(RowsOf(m));
-        for (const Norvel::Matrix& m : l.weightChanges) c.weightChanges.push_back(RowsOf(m));
-        c.activations = l.activations;
-        c.targets = l.targets;
-        c.biases = l.biases;
-        c.biasChanges = l.biasChanges;
-        c.deltas = l.deltas;
-        c.clamped = l.clamped;
-        c.deactivated = l.deactivated;
-        c.width = l.width;
-        c.height = l.height;
-        c.nodeCount = l.nodeCount;
-        c.depth = l.depth;
-        c.role = l.role;
+        for (std::size_t f = 0; f < slots; ++f) {
+            const Norvel::Tract* tract = net.TractAt(static_cast<ULong>(i), static_cast<ULong>(f));
+            c.weights.push_back(RowsOf(tract));
+            c.weightChanges.push_back(ChangeRowsOf(tract));
+        }
+        ForEachLayerField(c, l, [](const char*, bool, auto& to, const auto& from) { to = from; });
         r.layers.push_back(c);
     }
     r.layerOrder.assign(net.Order().begin(), net.Order().end());

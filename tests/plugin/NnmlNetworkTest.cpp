@@ -20,7 +20,6 @@
 namespace nettest {
 namespace {
 
-using Norvel::Matrix;
 
 const char* const kTwoLayerDocument =
     "<General>\n"
@@ -144,13 +143,11 @@ const NetLayer& SlotOf(Net& net, std::size_t slot) {
 }
 
 std::vector<std::vector<double>> TractOf(Net& net, std::size_t to, std::size_t from) {
-    const NetLayer& l = SlotOf(net, to);
-    return from < l.weights.size() ? RowsOf(l.weights[from]) : std::vector<std::vector<double>>();
+    return RowsOf(net.TractAt(static_cast<ULong>(to), static_cast<ULong>(from)));
 }
 
 bool HasTract(Net& net, std::size_t to, std::size_t from) {
-    const NetLayer& l = SlotOf(net, to);
-    return from < l.weights.size() && l.weights[from].HasRows();
+    return net.TractAt(static_cast<ULong>(to), static_cast<ULong>(from)) != nullptr;
 }
 
 // Layers, nodes, tracts, weights, biases, targets, activations and flags,
@@ -162,14 +159,11 @@ void ExpectSameNetwork(Net& got, Net& want) {
         SCOPED_TRACE(testing::Message() << "slot " << i);
         const NetLayer& g = SlotOf(got, i);
         const NetLayer& w = SlotOf(want, i);
-        EXPECT_EQ(g.width, w.width);
-        EXPECT_EQ(g.height, w.height);
-        EXPECT_EQ(g.nodeCount, w.nodeCount);
-        EXPECT_EQ(g.activations, w.activations);
-        EXPECT_EQ(g.targets, w.targets);
-        EXPECT_EQ(g.biases, w.biases);
-        EXPECT_EQ(g.clamped, w.clamped);
-        EXPECT_EQ(g.deactivated, w.deactivated);
+        ForEachLayerField(g, w, [](const char* name, bool saved, const auto& a, const auto& b) {
+            if (saved) {
+                EXPECT_EQ(a, b) << name;
+            }
+        });
         for (std::size_t f = 0; f < slots; ++f) {
             SCOPED_TRACE(testing::Message() << "tract from " << f);
             EXPECT_EQ(HasTract(got, i, f), HasTract(want, i, f));
@@ -433,6 +427,182 @@ TEST(NnmlNetwork, ExtremeValuesComeBackBitForBit) {
     EXPECT_TRUE(std::isnan(again.Weight(1, 0, 0, 0)));
 }
 
+// --- Slots and shapes that a host does not walk through ----------------------
+
+// The last slot when it is empty: written as a layer of no nodes, so that a
+// load makes every slot and the tracts out of empty slots come back.
+const char* const kEmptyLastSlot =
+    "<Layer Index = \"1\">\n"
+    "<Par Name = \"Width\" Value = \"0\"></Par>\n"
+    "<Par Name = \"Height\" Value = \"0\"></Par>\n"
+    "</Layer>\n";
+
+struct Slots {
+    const char* name;
+    std::function<void(Net&)> build;
+    std::size_t slots;
+    ULong lastLayer;  // the element of the last slot
+};
+
+void PrintTo(const Slots& s, std::ostream* os) { *os << s.name; }
+
+class NnmlNetworkSlots : public testing::TestWithParam<Slots> {};
+
+// The copy has every slot of the original and behaves as it does: a
+// resize of the last slot works on both, the next layer goes into the
+// same slot and gets the same tract columns, and both order alike.
+TEST_P(NnmlNetworkSlots, EmptySlotsComeBack) {
+    Net original(11);
+    GetParam().build(original);
+    if (HasFatalFailure()) return;
+    const std::string saved = Save(original, 17);
+    // The last slot's element: its fields, and no nodes.
+    const std::size_t element = saved.find("<Layer Index = \"" + std::to_string(GetParam().lastLayer) + "\">");
+    ASSERT_NE(element, std::string::npos) << saved;
+    const std::string body = saved.substr(element, saved.find("</Layer>", element) - element);
+    EXPECT_EQ(body.find("<Nodes>"), std::string::npos) << body;
+
+    Net loaded(12345);
+    ExpectLoadsWhole(loaded, saved);
+    EXPECT_EQ(loaded.Layers().size(), GetParam().slots);
+    EXPECT_EQ(original.Layers().size(), GetParam().slots);
+    EXPECT_EQ(Save(loaded, 17), WithTse(saved, "0"));
+    ExpectSameNetwork(loaded, original);
+    // A host walks the layers that have nodes, as before the save.
+    IDX general = General();
+    IDX last = loaded->GetFirstObject(Norvel::kTypeLayer, general);
+    while (!loaded->IsEndObject(last)) loaded->NextObject(last);
+    EXPECT_EQ(last.GetIndex(), GetParam().slots);
+
+    EXPECT_EQ(loaded->CanExecuteMethod(P::kUpsweep, General()), original->CanExecuteMethod(P::kUpsweep, General()));
+    for (Net* net : {&original, &loaded}) {
+        (*net)->SetSeed(7);
+        EXPECT_TRUE(net->ResizeLayer(static_cast<ULong>(GetParam().slots - 1), 1, 2));
+        EXPECT_TRUE(net->InsertLayer(2, 1));
+    }
+    EXPECT_EQ(loaded->GetActiveObject(), original->GetActiveObject());
+    ExpectSameNetwork(loaded, original);
+    EXPECT_EQ(Save(loaded, 17), Save(original, 17));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, NnmlNetworkSlots,
+    testing::Values(
+        // Two 1 × 1 layers, a tract from 1 into 0, layer 1 deleted: the
+        // tract keeps its row, and layer 0 computes.
+        Slots{"TractOutOfTheDeletedLastLayer",
+              [](Net& net) {
+                  ASSERT_TRUE(net.InsertLayer(1, 1));
+                  ASSERT_TRUE(net.InsertLayer(1, 1));
+                  InsertTracts(net, {{0, 1}});
+                  ASSERT_TRUE(net.DeleteLayer(1));
+              },
+              2, 1},
+        // A tract inserted from an empty slot past the last layer.
+        Slots{"TractFromAnEmptySlot",
+              [](Net& net) {
+                  ASSERT_TRUE(net.InsertLayer(2, 1));
+                  ASSERT_TRUE(net.InsertLayer(0, 0));
+                  InsertTracts(net, {{0, 1}});
+              },
+              2, 1},
+        // Slots made by a gap and nothing in them.
+        Slots{"OnlyEmptySlots",
+              [](Net& net) {
+                  net->SetActiveObject(Layer(2));
+                  ASSERT_TRUE(net.InsertLayer(0, 3));
+              },
+              3, 2},
+        // The last two layers deleted, trained before: one element, for slot 3.
+        Slots{"LastLayersDeleted",
+              [](Net& net) {
+                  ASSERT_TRUE(net.InsertLayer(2, 1));
+                  ASSERT_TRUE(net.InsertLayer(2, 2));
+                  ASSERT_TRUE(net.InsertLayer(1, 1));
+                  ASSERT_TRUE(net.InsertLayer(1, 1));
+                  InsertTracts(net, {{1, 0}, {2, 1}, {1, 3}});
+                  Train(net, 0, 2, 3);
+                  ASSERT_TRUE(net.DeleteLayer(3));
+                  ASSERT_TRUE(net.DeleteLayer(2));
+              },
+              4, 3}),
+    [](const testing::TestParamInfo<Slots>& info) { return info.param.name; });
+
+TEST(NnmlNetwork, EmptyLastSlotIsOneElement) {
+    Net net(3);
+    ASSERT_TRUE(net.InsertLayer(1, 1));
+    ASSERT_TRUE(net.InsertLayer(1, 1));
+    ASSERT_TRUE(net.InsertTract(0, 1));
+    ASSERT_TRUE(net.DeleteLayer(1));
+    const std::string saved = Save(net);
+    EXPECT_NE(saved.find(std::string("</Layer>\n") + kEmptyLastSlot +
+                         "<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(0)\">\n</Tract>\n</General>\n"),
+              std::string::npos)
+        << saved;
+    // The slot is not a layer to a host.
+    IDX slot = Layer(1);
+    EXPECT_FALSE(net->ExistsObject(slot));
+    EXPECT_EQ(net->GetParameter(P::kWidth, Layer(1)), nullptr);
+}
+
+// "Width" and "Height" written as parameters change the fields alone, and a
+// load builds width × height nodes. Where the fields no longer give the node
+// count, the document holds a shape of the layer's nodes: the width kept
+// where the nodes fill whole rows of it, else the height, else one row. The
+// layer comes back with its nodes and tracts; a host reads the fields.
+TEST(NnmlNetwork, FieldsThatNoLongerGiveTheNodeCount) {
+    const Long most = std::numeric_limits<Long>::max();
+    struct Case {
+        Long width, height;        // inserted with
+        Long setWidth, setHeight;  // then written as parameters
+        Long savedWidth, savedHeight;
+    };
+    const Case cases[] = {
+        {2, 1, 2, 3, 2, 1},       {3, 2, 4, 2, 3, 2},          {10, 1, 7, 1, 10, 1},   {2, 3, -1, 3, 2, 3},
+        {2, 3, most, most, 6, 1}, {2, 3, 0, 3, 2, 3},          {2, 3, 3, 2, 3, 2},     {1, 1, -5, -5, 1, 1},
+        {2, 2, 4, -1, 4, 1},      {2, 3, 70000, 70000, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " written as " << c.setWidth << " x "
+                                        << c.setHeight);
+        Net original(4);
+        ASSERT_TRUE(original.InsertLayer(c.width, c.height));
+        ASSERT_TRUE(original.InsertLayer(1, 1));
+        InsertTracts(original, {{1, 0}, {0, 0}});
+        SetLong(original, P::kWidth, Layer(0), c.setWidth);
+        SetLong(original, P::kHeight, Layer(0), c.setHeight);
+        const std::string saved = Save(original, 17);
+        EXPECT_NE(saved.find("<Layer Index = \"0\">\n<Par Name = \"Width\" Value = \"" + std::to_string(c.savedWidth) +
+                             "\"></Par>\n<Par Name = \"Height\" Value = \"" + std::to_string(c.savedHeight) + "\">"),
+                  std::string::npos)
+            << saved;
+        EXPECT_EQ(original.Get(P::kWidth, Layer(0)), c.setWidth);
+        EXPECT_EQ(original.Get(P::kHeight, Layer(0)), c.setHeight);
+
+        Net loaded(5);
+        ExpectLoadsWhole(loaded, saved);
+        ASSERT_EQ(loaded.Layers().size(), 2u);
+        EXPECT_EQ(loaded.Layers()[0].activations, original.Layers()[0].activations);
+        EXPECT_EQ(TractOf(loaded, 1, 0), TractOf(original, 1, 0));
+        EXPECT_EQ(TractOf(loaded, 0, 0), TractOf(original, 0, 0));
+        EXPECT_EQ(loaded.Get(P::kWidth, Layer(0)), c.savedWidth);
+        EXPECT_EQ(loaded.Get(P::kHeight, Layer(0)), c.savedHeight);
+        EXPECT_EQ(Save(loaded, 17), WithTse(saved, "0"));
+    }
+}
+
+// A document written before keeps loading as it did: its layer is built
+// with the width and height it names.
+TEST(NnmlNetwork, EarlierDocumentsWithOtherShapesLoadAsTheyDid) {
+    Net net(6);
+    ExpectLoadsWhole(net,
+                     "<General>\n<Layer Index = \"0\">\n<Par Name = \"Width\" Value = \"2\"></Par>\n"
+                     "<Par Name = \"Height\" Value = \"3\"></Par>\n<Nodes>\n<Par Name = \"Act\"></Par>\n"
+                     "<ParList>\n0 0.5\n1 0.25\n</ParList>\n</Nodes>\n</Layer>\n</General>\n");
+    ASSERT_EQ(net.Layers().size(), 1u);
+    EXPECT_EQ(net.Layers()[0].activations, (std::vector<double>{0.5, 0.25, 0, 0, 0, 0}));
+}
+
 // --- Hostile documents against a network ------------------------------------
 
 struct Hostile {
@@ -502,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"NegativeWidth", 4, "<General>\n" LAYER("4", "-5", "3") "</General>\n"},
         Hostile{"HugeWidthWithNegativeHeight", 4, "<General>\n" LAYER("4", "99999999999", "-1") "</General>\n"},
         Hostile{"LastSlotNumber", 4, "<General>\n" LAYER("4294967295", "1", "1") "</General>\n"},
-        Hostile{"SlotsBeyondTheBound", 4, "<General>\n" LAYER("100000", "1", "1") "</General>\n"},
+        Hostile{"SlotsBeyondTheBound", 4, "<General>\n" LAYER("10000000", "1", "1") "</General>\n"},
         Hostile{"TractOfTenToTheTwelveWeights", 7,
                 "<General>\n" LAYER("5", "1000", "1000") LAYER("6", "1000", "1000")
                 "<Tract FromLayer = \"Layer(5)\" ToLayer = \"Layer(6)\"></Tract>\n"

@@ -101,11 +101,11 @@ TEST(Parameters, WeightsOfConnections) {
     ASSERT_TRUE(net.InsertLayer(3, 1));
     ASSERT_TRUE(net.InsertTract(0, 0));
     ASSERT_TRUE(net.InsertTract(1, 0));
-    EXPECT_EQ(net.Weight(0, 1, 0, 1), net.Layers()[0].weights[0].At(1, 1));
-    net.Layers()[1].weightChanges[0].At(2, 1) = 0.125;
+    EXPECT_EQ(net.Weight(0, 1, 0, 1), net.TractAt(0, 0)->Weight(1, 1));
+    net.EditTract(1, 0).Change(2, 1) = 0.125;
     EXPECT_TRUE(net.Set(P::kWeight, Connection(1, 2, 0, 1), 3.5));
-    EXPECT_EQ(net.Layers()[1].weights[0].At(2, 1), 3.5);
-    EXPECT_EQ(net.Layers()[1].weightChanges[0].At(2, 1), 0.125);  // its change stays
+    EXPECT_EQ(net.TractAt(1, 0)->Weight(2, 1), 3.5);
+    EXPECT_EQ(net.TractAt(1, 0)->Change(2, 1), 0.125);  // its change stays
     EXPECT_EQ(net->GetParameter(P::kWeight, Connection(0, 0, 1, 0)), nullptr);  // no such tract
     EXPECT_EQ(net->GetParameter(1, Connection(1, 0, 0, 0)), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "norvel/ModuleEntryPoints.h"
 #include "norvel/Paradigm.h"
 #include "norvel/ParadigmsVersion.h"
 
@@ -32,10 +33,9 @@ int main() {
         std::fprintf(stderr, "cannot load %s\n", RETROVANE_MODULE);
         return 1;
     }
-    using CreateFn = Norvel::Paradigm* (*)();
-    auto create = reinterpret_cast<CreateFn>(Find(module, "CreateParadigm"));
-    if (create == nullptr) return 2;
-    Norvel::Paradigm* p = create();
+    Norvel::ModuleEntryPoints entry;
+    if (entry.Resolve([module](const char* name) { return Find(module, name); }) != nullptr) return 2;
+    Norvel::Paradigm* p = entry.create();
     if (p == nullptr) return 3;
     const auto* general = p->GetParameterInfo(Norvel::kTypeGeneral, 0);
     const bool ok = general != nullptr && general->size() == 16 && (*general)[0]->GetName() == "Insert Layer" &&

@@ -63,14 +63,19 @@ public:
     // Whole-index comparison: every part, the parent chain included. The
     // order is lexicographic over (type, index, to-node, from-node, parent,
     // to-layer, from-layer) and therefore a strict weak order.
-    friend NORVEL_CORE_API bool operator==(const IDX& a, const IDX& b);
-    friend NORVEL_CORE_API bool operator!=(const IDX& a, const IDX& b);
+    // An index and its copies compare equal at once, without a call.
+    friend bool operator==(const IDX& a, const IDX& b) { return a.SameParts(b) || Compare(a, b) == 0; }
+    friend bool operator!=(const IDX& a, const IDX& b) { return !(a == b); }
     friend NORVEL_CORE_API bool operator<(const IDX& a, const IDX& b);
 
 private:
     struct Links;
     static const IDX& None() noexcept;
     static int Compare(const IDX& a, const IDX& b);
+    bool SameParts(const IDX& o) const noexcept {
+        return type_ == o.type_ && index_ == o.index_ && toNode_ == o.toNode_ && fromNode_ == o.fromNode_ &&
+               links_ == o.links_;
+    }
     void ReleaseLinks() noexcept;
     void ReplaceLinks(const IDX* parent, const IDX* toLayer, const IDX* fromLayer);
 

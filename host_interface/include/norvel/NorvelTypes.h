@@ -28,6 +28,19 @@ enum ObjectType : ULong {
     kTypeComponent = 128,
 };
 
+// Insertion numbers: the meta-information of a General method that creates
+// objects of one type, by which the NNML reader finds the method for an
+// object a document names and the paradigm does not have yet.
+enum InsertionNumber : ULong {
+    kInsertsNothing = 0,
+    kInsertsModel = 1,
+    kInsertsModule = 2,
+    kInsertsLayer = 3,
+    kInsertsTract = 4,
+    kInsertsNode = 5,
+    kInsertsConnection = 6,
+};
+
 }  // namespace Norvel
 
 #endif

@@ -22,6 +22,17 @@ public:
     static constexpr ULong kBoolean = 0x0080;
     static constexpr ULong kString = 0x0008;
     static constexpr ULong kValueBits = kLong | kDiscrete | kContinuous | kBoolean | kString;
+    // A long integer whose code also carries the discrete bit; the long bit
+    // is tested first.
+    static constexpr ULong kLongInteger = kLong | kDiscrete;
+    // A type bit for the host that no value kind tests: passed on unchanged.
+    static constexpr ULong kTypeMark = 0x0100;
+
+    // Aspects, for the host; nothing here reads them. A layer's shape
+    // parameters carry kAspectShape; every value a paradigm gives from
+    // GetParameter carries kAspectResult.
+    static constexpr ULong kAspectShape = 0x0100;
+    static constexpr ULong kAspectResult = 0x10000;
 
     explicit ParInfo(const std::string& name = std::string(), ULong type = 0, std::uint16_t count = 0,
                      double low = 0.0, double high = 0.0, const std::string& description = std::string(),
@@ -53,12 +64,21 @@ public:
 
     void SetMetaInfo(ULong meta) noexcept { meta_ = meta; }
     ULong GetMetaInfo() const noexcept { return meta_; }
-    void SetAspect(ULong aspect, bool on) noexcept;
+    void SetAspect(ULong aspect, bool on) noexcept { aspects_ = on ? (aspects_ | aspect) : (aspects_ & ~aspect); }
     bool GetAspect(ULong aspect) const noexcept { return aspect != 0 && (aspects_ & aspect) == aspect; }
     ULong GetAspects() const noexcept { return aspects_; }
 
-    // Clears the value (its kind included) and the aspects.
-    void Init() noexcept;
+    // Clears the value (its kind included) and the aspects. Inline, as a
+    // network clears its result descriptor for every value it gives.
+    void Init() noexcept {
+        type_ &= ~kValueBits;
+        aspects_ = 0;
+        long_ = 0;
+        real_ = 0.0;
+        level_ = 0;
+        boolean_ = false;
+        string_.clear();
+    }
 
     // The setters and readers a network calls for every value it exchanges
     // are inline.

@@ -1,0 +1,635 @@
+#include "Program.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "Document.h"
+#include "LoadCheck.h"
+#include "Evaluation.h"
+#include "EvaluationReport.h"
+#include "NetworkDriver.h"
+#include "NetworkView.h"
+#include "NumberText.h"
+#include "OutputBuffer.h"
+#include "PatternFile.h"
+#include "PluginLocator.h"
+#include "Progress.h"
+#include "Trainer.h"
+#include "norvel/ParadigmsVersion.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
+namespace NorvelHost {
+
+namespace {
+
+// Digits of the numbers that run and show print unless --precision is given.
+constexpr int kListingDigits = 6;
+
+bool IsStandardStream(const std::string& path) { return path.empty() || path == "-"; }
+
+#if defined(_WIN32)
+std::string FullPath(const std::string& path) {
+    char buffer[4096];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    if (n == 0 || n >= sizeof buffer) return path;
+    std::string full(buffer, n);
+    for (char& c : full) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return full;
+}
+#endif
+
+// Whether two names denote one file: the same name, or the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (IsStandardStream(a) || IsStandardStream(b)) return false;
+    if (a == b) return true;
+#if defined(_WIN32)
+    return FullPath(a) == FullPath(b);
+#else
+    struct stat sa;
+    struct stat sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+}
+
+std::string ObjectTypes(Norvel::ULong types) {
+    static const std::pair<Norvel::ULong, const char*> names[] = {
+        {Norvel::kTypeGeneral, "General"}, {Norvel::kTypeModel, "Model"},   {Norvel::kTypeModule, "Module"},
+        {Norvel::kTypeLayer, "Layer"},     {Norvel::kTypeTract, "Tract"},   {Norvel::kTypeNode, "Node"},
+        {Norvel::kTypeConnection, "Connection"}, {Norvel::kTypeComponent, "Component"}};
+    std::string text = std::to_string(types);
+    const char* separator = ": ";
+    for (const auto& n : names) {
+        if ((types & n.first) != 0) {
+            text += separator;
+            text += n.second;
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+// A seed for a run that names none; reported, so that the run can be repeated.
+std::uint32_t RandomSeed() {
+    std::random_device device;
+    const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint32_t>(device() ^ now ^ (now >> 32));
+}
+
+Trainer::Settings SettingsFor(const CommandLine& line) {
+    Trainer::Settings settings;
+    settings.epochs = line.epochs;
+    settings.resumeAfter = line.resume;
+    settings.hasGoal = line.hasGoal;
+    settings.goal = line.goal;
+    settings.shuffle = line.shuffle;
+    settings.seed = line.hasSeed ? line.seed : line.shuffle ? RandomSeed() : 0;
+    settings.patience = line.patience;
+    settings.keepBest = line.keepBest;
+    settings.checkpoint = line.checkpoint;
+    settings.checkpointEvery = line.checkpointEvery;
+    settings.precision = line.precision;
+    settings.patternsName = Document::DisplayName(line.patterns);
+    settings.testName = Document::DisplayName(line.test);
+    return settings;
+}
+
+// Why standard output could not be written, with the system's reason
+// where the program's buffer kept it.
+std::string StandardOutputError(std::ostream& out) {
+    const OutputBuffer* buffer = dynamic_cast<const OutputBuffer*>(out.rdbuf());
+    if (buffer != nullptr && buffer->Failed()) return buffer->Error();
+    return "cannot write to standard output";
+}
+
+// --eta and --alpha into the network, and the sweeps looked up.
+bool SetRates(const CommandLine& line, NetworkDriver& driver) {
+    return (!line.hasEta || driver.SetGeneralReal("Eta", line.eta)) &&
+           (!line.hasAlpha || driver.SetGeneralReal("Alpha", line.alpha)) && driver.PrepareSweeps();
+}
+
+// One line of run: [inputs]  outputs  [targets]  [squared error], each
+// group two blanks from the next.
+void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::vector<double>& outputs,
+             bool hasTargets, int digits, std::string& row) {
+    row.clear();
+    auto values = [digits, &row](const std::vector<double>& list) {
+        for (std::size_t k = 0; k < list.size(); ++k) row += (k == 0 ? "" : " ") + NumberText::FormatReal(list[k], digits);
+        row += "  ";
+    };
+    if (line.inputColumns) values(p.inputs);
+    values(outputs);
+    if (line.targetColumns) values(p.targets);
+    if (hasTargets) row += NumberText::FormatReal(Evaluation::SquaredError(outputs, p.targets), digits);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+}
+
+}  // namespace
+
+Program::Program(std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal, std::string argv0)
+    : in_(in), out_(out), err_(err), errIsTerminal_(errIsTerminal), argv0_(std::move(argv0)) {}
+
+int Program::Fail(const std::string& message) {
+    err_ << "norvel: " << message << '\n' << std::flush;
+    return kFailure;
+}
+
+int Program::Run(int argc, const char* const* argv) {
+    try {
+        CommandLine line;
+        std::string error;
+        if (!line.Parse(argc, argv, error)) {
+            err_ << "norvel: " << error << '\n' << std::flush;
+            return kUsage;
+        }
+        if (line.help) {
+            out_ << CommandLine::Usage(line.command) << std::flush;
+            return kSuccess;
+        }
+        if (line.version) {
+            out_ << "norvel " << NORVEL_VERSION << " (Paradigms " << NumberText::FormatVersion(GetParadigmsVersion())
+                 << ")\n"
+                 << std::flush;
+            return kSuccess;
+        }
+        // Only train goes on after a first signal, to write what it has;
+        // any other command's output gives up at once.
+        OutputBuffer* standardOutput = dynamic_cast<OutputBuffer*>(out_.rdbuf());
+        if (standardOutput != nullptr && line.command != CommandLine::Command::Train) standardOutput->StopWhen(signal_);
+        // A curve is drawn from logs alone.
+        const bool needsModule =
+            line.command != CommandLine::Command::Plot || line.picture != CommandLine::Picture::Curve;
+        if (needsModule && !OpenModule(line)) return kFailure;
+        switch (line.command) {
+            case CommandLine::Command::Info: return Info();
+            case CommandLine::Command::New: return New(line);
+            case CommandLine::Command::Train: return Train(line);
+            case CommandLine::Command::Run: return RunPatterns(line);
+            case CommandLine::Command::Test: return Test(line);
+            case CommandLine::Command::Show: return Show(line);
+            case CommandLine::Command::Plot: return Plot(line);
+            case CommandLine::Command::Studio: return Studio(line);
+            case CommandLine::Command::None: break;
+        }
+        return Fail("no command given");
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+}
+
+bool Program::NamesSameFile(const std::string& a, const std::string& b) { return SameFile(a, b); }
+
+bool Program::OpenModule(const CommandLine& line) {
+    std::string path;
+    if (!line.plugin.empty()) {
+        path = PluginLocator::Explicit(line.plugin);
+    } else {
+        const PluginLocator locator = PluginLocator::ForProgram(argv0_.c_str());
+        path = locator.Find();
+        if (path.empty()) {
+            std::string places;
+            for (const std::string& c : locator.Candidates()) places += (places.empty() ? "" : ", ") + c;
+            Fail(std::string("cannot find ") + PluginLocator::kModuleName + " (looked at: " +
+                 (places.empty() ? "nothing" : places) + "); name it with --plugin PATH");
+            return false;
+        }
+    }
+    if (!module_.Open(path)) {
+        Fail(module_.Error());
+        return false;
+    }
+    return true;
+}
+
+int Program::Interrupted(const std::string& what) {
+    const int number = signal_ != nullptr ? static_cast<int>(*signal_) : 0;
+    const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
+    err_ << "norvel: interrupted by " << name << ": " << what << '\n' << std::flush;
+    return 128 + number;
+}
+
+std::unique_ptr<InputBuffer> Program::OpenInput(const std::string& path, std::string& error) {
+    std::unique_ptr<InputBuffer> input;
+    if (path == "-") {
+        input.reset(new InputBuffer(0, false, Document::DisplayName(path)));
+    } else {
+        int fd = -1;
+        if (!InputBuffer::OpenFile(path, fd, error)) return nullptr;
+        input.reset(new InputBuffer(fd, true, path));
+    }
+    input->StopWhen(signal_);
+    return input;
+}
+
+bool Program::WriteDocument(const std::string& text, const std::string& output, std::string& error) {
+    AtomicFile file;
+    file.StopWhen(signal_);
+    if (!file.Open(output, &out_, AtomicFile::Mode::Replace, error)) return false;
+    file.Stream() << text;
+    return file.Commit(error);
+}
+
+bool Program::SaveInto(Norvel::Paradigm& paradigm, const CommandLine& line, AtomicFile& output, std::string& error) {
+    if (!Document::Save(paradigm, line.precision, output.Stream(), error) || output.Failed()) {
+        if (output.Failed()) error = output.Error();
+        output.Abandon();
+        return false;
+    }
+    return output.Finish(error);
+}
+
+ParadigmModule::ParadigmPtr Program::LoadNetwork(const std::string& net, bool lenient, std::string& error) {
+    std::unique_ptr<InputBuffer> input = OpenInput(net, error);
+    if (!input) return nullptr;
+    ParadigmModule::ParadigmPtr paradigm = module_.Create();
+    if (!paradigm) {
+        error = module_.Error();
+        return nullptr;
+    }
+    if (!Document::Load(*paradigm, *input, lenient, error)) return nullptr;
+    return paradigm;
+}
+
+bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets,
+                               ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends, PatternFile& patterns,
+                               std::string& error) {
+    paradigm = LoadNetwork(line.net, line.lenient, error);
+    if (!paradigm) return false;
+    NetworkDriver driver(*paradigm);
+    if (!LoadCheck::Structure(*paradigm, error) || !driver.FindEnds(ends)) {
+        error = Document::DisplayName(line.net) + ": " + (error.empty() ? driver.Error() : error);
+        return false;
+    }
+    std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
+    if (!input) return false;
+    std::istream in(input.get());
+    return patterns.Read(in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
+                         targets, error);
+}
+
+int Program::Info() {
+    ParadigmModule::ParadigmPtr paradigm = module_.Create();
+    if (!paradigm) return Fail(module_.Error());
+    const std::string reference = module_.Reference();
+    out_ << "Module            " << module_.Path() << '\n'
+         << "Description       " << module_.Description() << '\n'
+         << "Reference         " << (reference.empty() ? "(none)" : reference) << '\n'
+         << "Author            " << module_.Author() << '\n'
+         << "Paradigm version  " << NumberText::FormatVersion(module_.ParadigmVersion()) << '\n'
+         << "Built against     Paradigms " << NumberText::FormatVersion(module_.ParadigmsVersion()) << '\n'
+         << "                  Components " << NumberText::FormatVersion(module_.ComponentsVersion()) << '\n'
+         << "                  NorvelCore " << NumberText::FormatVersion(module_.NorvelCoreVersion()) << '\n'
+         << "Paradigm name     " << paradigm->GetParadigmName() << " (version " << paradigm->GetMajorVersion() << "."
+         << paradigm->GetMinorVersion() << ")\n"
+         << "Object types      " << ObjectTypes(paradigm->ImplementsWhichObject()) << '\n'
+         << std::flush;
+    return out_ ? kSuccess : Fail(StandardOutputError(out_));
+}
+
+int Program::New(const CommandLine& line) {
+    ParadigmModule::ParadigmPtr paradigm = module_.Create();
+    if (!paradigm) return Fail(module_.Error());
+    NetworkDriver driver(*paradigm);
+    // Before anything is drawn, so that the command alone decides the network.
+    if (line.hasSeed) paradigm->SetSeed(line.seed);
+    if (line.hasInitWts && !driver.SetGeneralReal("InitWts", line.initWts)) return Fail(driver.Error());
+
+    std::vector<Norvel::ULong> slots;
+    for (const CommandLine::LayerShape& shape : line.layers) {
+        Norvel::IDX layer;
+        if (!driver.InsertLayer(shape.width, shape.height, layer)) {
+            return Fail("layer " + std::to_string(slots.size()) + ": " + driver.Error());
+        }
+        slots.push_back(layer.GetIndex());
+    }
+    std::vector<CommandLine::TractPair> tracts = line.tracts;
+    if (tracts.empty()) {
+        for (std::size_t i = 0; i + 1 < slots.size(); ++i) tracts.push_back({slots[i], slots[i + 1]});
+    } else {
+        // The command line numbers the layers in order; the paradigm has its own slots.
+        for (CommandLine::TractPair& t : tracts) t = {slots[t.from], slots[t.to]};
+    }
+    for (const CommandLine::TractPair& t : tracts) {
+        if (!driver.InsertTract(t.from, t.to)) return Fail(driver.Error());
+    }
+
+    // What train and run would refuse is refused now, with the reason.
+    std::string error;
+    if (!LoadCheck::Structure(*paradigm, error)) return Fail(error);
+    AtomicFile output;
+    output.StopWhen(signal_);
+    if (!output.Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return Fail(error);
+    if (!SaveInto(*paradigm, line, output, error)) return Signalled() ? Interrupted("nothing written") : Fail(error);
+    if (!output.Replace(error)) return Fail(error);
+    return kSuccess;
+}
+
+bool Program::CheckTrainFiles(const CommandLine& line, std::string& error) {
+    // An input is overwritten only by -o naming NET; the checkpoint may name NET too.
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"-o", &line.output}, {"--log", &line.log}, {"--checkpoint", &line.checkpoint}};
+    const std::pair<const char*, const std::string*> inputs[] = {
+        {"the network file", &line.net}, {"the pattern file", &line.patterns}, {"the test set", &line.test}};
+    for (std::size_t o = 0; o < 3; ++o) {
+        const std::string& name = *outputs[o].second;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i == 0 && o != 1) continue;
+            if (SameFile(name, *inputs[i].second)) {
+                error = std::string(outputs[o].first) + " names " + inputs[i].first + " '" + name + "'";
+                return false;
+            }
+        }
+        for (std::size_t other = o + 1; other < 3; ++other) {
+            if (SameFile(name, *outputs[other].second)) {
+                error = std::string(outputs[o].first) + " and " + outputs[other].first + " name the same file '" +
+                        name + "'";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Program::ReadTestSet(const CommandLine& line, const NetworkDriver::Ends& ends, PatternFile& test,
+                          std::string& error) {
+    std::unique_ptr<InputBuffer> input = OpenInput(line.test, error);
+    if (!input) return false;
+    std::istream in(input.get());
+    return test.Read(in, Document::DisplayName(line.test), ends.inputNodes.size(), ends.outputNodes.size(),
+                     PatternFile::Targets::Required, error);
+}
+
+bool Program::OpenTrainOutputs(const CommandLine& line, std::unique_ptr<AtomicFile>& output,
+                               std::unique_ptr<AtomicFile>& log, std::string& error) {
+    // Created before the work, so that a name that cannot be written is
+    // reported at once; the network replaces its target only at the end.
+    // The log is written as training goes, so that it can be followed; a
+    // second signal makes their writes give up.
+    output.reset(new AtomicFile);
+    output->StopWhen(again_);
+    if (!output->Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return false;
+    if (line.log.empty()) return true;
+    log.reset(new AtomicFile);
+    log->StopWhen(again_);
+    if (!log->Open(line.log, &out_, AtomicFile::Mode::InPlace, error)) return false;
+    log->Stream().precision(line.precision);
+    log->Stream() << (line.test.empty() ? "epoch,error\n" : "epoch,error,test_error\n");
+    return true;
+}
+
+int Program::Train(const CommandLine& line) {
+    std::string error;
+    if (!CheckTrainFiles(line, error)) return Fail(error);
+
+    ParadigmModule::ParadigmPtr paradigm;
+    NetworkDriver::Ends ends;
+    PatternFile patterns;
+    PatternFile test;
+    if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error) ||
+        (!line.test.empty() && !ReadTestSet(line, ends, test, error))) {
+        return Signalled() ? Interrupted("nothing written") : Fail(error);
+    }
+    NetworkDriver driver(*paradigm);
+
+    std::unique_ptr<AtomicFile> output;
+    std::unique_ptr<AtomicFile> log;
+    if (!OpenTrainOutputs(line, output, log, error)) return Fail(error);
+
+    if (!SetRates(line, driver)) return Fail(driver.Error());
+
+    WarnOfTargets(line, patterns);
+    Trainer::Settings settings = SettingsFor(line);
+    settings.stop = signal_;
+    if (line.shuffle && !line.hasSeed) err_ << "shuffling with --seed " << settings.seed << '\n';
+    Trainer trainer(*paradigm, ends, patterns.Patterns(), line.test.empty() ? nullptr : &test.Patterns(), settings);
+
+    if (!RunEpochs(line, trainer, log.get(), error)) return Fail(error);
+    const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;
+    if (interrupted) {
+        Interrupted("stopping in epoch " + std::to_string(trainer.Epoch() + 1) + " after " +
+                    std::to_string(trainer.PatternsDone()) + " of " + std::to_string(patterns.Patterns().size()) +
+                    " patterns; writing the network trained so far (a second signal ends without writing)");
+    } else {
+        ReportTraining(line, trainer);
+    }
+
+    return WriteTrained(line, trainer, *output, log.get(), interrupted);
+}
+
+int Program::WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log,
+                          bool interrupted) {
+    // Every output complete before the network replaces its target.
+    std::string error;
+    if (!trainer.Result(output.Stream(), error) || !output.Finish(error) || (log && !log->Finish(error))) {
+        if (output.Failed()) error = output.Error();
+        output.Abandon();
+        return again_ != nullptr && *again_ != 0 ? Interrupted("nothing written") : Fail(error);
+    }
+    if (!output.Replace(error)) return Fail(error);
+    if (interrupted) {
+        return Interrupted("the network trained so far is written to " +
+                           (IsStandardStream(line.output) ? std::string("standard output") : "'" + line.output + "'"));
+    }
+    return kSuccess;
+}
+
+bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::string& error) {
+    Progress progress(err_, errIsTerminal_, line.epochs, line.resume);
+    Trainer::EpochResult epoch;
+    auto flushed = std::chrono::steady_clock::now();
+    while (trainer.Step(epoch)) {
+        if (log) {
+            log->Stream() << epoch.epoch << ',' << epoch.error;
+            if (epoch.tested) log->Stream() << ',' << epoch.testError;
+            log->Stream() << '\n';
+            // Out at least every tenth of a second, so that it can be followed;
+            // a failed write ends the run at once.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - flushed >= std::chrono::milliseconds(100)) {
+                log->Stream().flush();
+                flushed = now;
+            }
+            if (log->Failed()) {
+                error = log->Error();
+                return false;
+            }
+        }
+        progress.Update(epoch.epoch, epoch.error);
+    }
+    if (trainer.Stopped() == Trainer::Stop::Failed) {
+        error = trainer.Error();
+        return false;
+    }
+    if (trainer.Stopped() != Trainer::Stop::Interrupted) {
+        progress.Finish(trainer.Epoch(), trainer.LastError(), line.hasGoal, line.goal,
+                        trainer.Stopped() == Trainer::Stop::Goal);
+    }
+    return true;
+}
+
+void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns) {
+    // Logistic outputs lie between 0 and 1: a target beyond them can never be
+    // approached, and the error never falls below the distance.
+    for (const PatternFile::Pattern& p : patterns.Patterns()) {
+        for (const double t : p.targets) {
+            if (t >= 0.0 && t <= 1.0) continue;
+            err_ << "norvel: warning: " << Document::DisplayName(line.patterns) << ":" << p.line << ": the target "
+                 << NumberText::FormatReal(t, 6)
+                 << " lies outside the outputs' range from 0 to 1, which they never leave\n";
+            return;
+        }
+    }
+}
+
+void Program::ReportTraining(const CommandLine& line, const Trainer& trainer) {
+    if (trainer.Stopped() == Trainer::Stop::Patience) {
+        err_ << "stopped early: the test error has not improved for " << line.patience
+             << (line.patience == 1 ? " epoch\n" : " epochs\n");
+    }
+    if (trainer.BestEpoch() != 0) {
+        err_ << "lowest test error " << NumberText::FormatReal(trainer.BestTestError(), 6) << " after epoch "
+             << trainer.BestEpoch() << (line.keepBest ? ": the network of that epoch is written\n" : "\n");
+    }
+    err_ << std::flush;
+}
+
+int Program::RunPatterns(const CommandLine& line) {
+    std::string error;
+    if (SameFile(line.output, line.net) || SameFile(line.output, line.patterns)) {
+        return Fail("-o names an input of run '" + line.output + "'");
+    }
+    ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
+    if (!paradigm) return Signalled() ? Interrupted("stopped") : Fail(error);
+    NetworkDriver driver(*paradigm);
+    NetworkDriver::Ends ends;
+    if (!LoadCheck::Structure(*paradigm, error) || !driver.FindEnds(ends)) {
+        return Fail(Document::DisplayName(line.net) + ": " + (error.empty() ? driver.Error() : error));
+    }
+    AtomicFile output;
+    output.StopWhen(signal_);
+    if (!output.Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return Fail(error);
+    std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
+    if (!input) return Fail(error);
+    // Each pattern's outputs go out before more input is waited for, so
+    // that the command works as a filter.
+    input->FlushBeforeReading(&output.Stream());
+    std::istream in(input.get());
+    PatternFile patterns;
+    patterns.Begin(in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
+                   PatternFile::Targets::Optional);
+
+    const int digits = line.precisionGiven ? line.precision : kListingDigits;
+    double total = 0.0;
+    std::vector<double> outputs;
+    std::string row;
+    PatternFile::Pattern p;
+    while (patterns.Next(p, error)) {
+        if (line.targetColumns && !patterns.HasTargets()) {
+            return Fail("--targets: " + Document::DisplayName(line.patterns) + " holds no targets");
+        }
+        if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs)) {
+            return Fail(Document::DisplayName(line.patterns) + ":" + std::to_string(p.line) + ": " + driver.Error());
+        }
+        RunLine(line, p, outputs, patterns.HasTargets(), digits, row);
+        if (patterns.HasTargets()) total += Evaluation::SquaredError(outputs, p.targets);
+        output.Stream() << row << '\n';
+        if (output.Failed()) return Fail(output.Error());
+    }
+    if (Signalled()) return Interrupted("stopped");
+    if (!error.empty()) {
+        output.Stream().flush();
+        return Fail(error);
+    }
+    if (patterns.HasTargets()) output.Stream() << "total " << NumberText::FormatReal(total, digits) << '\n';
+    if (!output.Commit(error)) return Fail(error);
+    return kSuccess;
+}
+
+int Program::Test(const CommandLine& line) {
+    std::string error;
+    ParadigmModule::ParadigmPtr paradigm;
+    NetworkDriver::Ends ends;
+    PatternFile patterns;
+    if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error)) return Fail(error);
+    NetworkDriver driver(*paradigm);
+    Evaluation evaluation(ends.outputNodes.size());
+    if (!evaluation.Measure(driver, ends, patterns.Patterns(), Document::DisplayName(line.patterns), error)) {
+        return Fail(error);
+    }
+    const Evaluation::Summary summary = evaluation.Result();
+    out_ << (line.json ? EvaluationReport::Json(summary)
+                       : EvaluationReport::Text(summary, line.precisionGiven ? line.precision : kListingDigits))
+         << std::flush;
+    return out_ ? kSuccess : Fail(StandardOutputError(out_));
+}
+
+int Program::Show(const CommandLine& line) {
+    std::string error;
+    ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
+    if (!paradigm) return Signalled() ? Interrupted("stopped") : Fail(error);
+    NetworkDriver driver(*paradigm);
+    NetworkView view(*paradigm);
+    const int digits = line.precisionGiven ? line.precision : kListingDigits;
+    Norvel::IDX object(Norvel::kTypeGeneral, 0);
+    if (!line.object.empty() && !view.Find(line.object, object)) {
+        return Fail(Document::DisplayName(line.net) + ": " + view.Error());
+    }
+    const bool whole = object.GetType() == Norvel::kTypeGeneral;
+    if (line.summary) NetworkView::WriteSummary(out_, view.Summarize(&object), digits);
+    if (line.weights && !ShowMatrices(view, driver, object, digits)) return Fail(view.Error());
+    if (!line.summary && !line.weights) {
+        const std::uint64_t values = whole && !line.all ? view.CountValues() : 0;
+        if (values > NetworkView::kListingLimit) {
+            // A listing of every value would bury what people look for first.
+            driver.ListObject(out_, object, digits, 0, 0);
+            NetworkView::WriteSummary(out_, view.Summarize(), digits);
+            out_ << values << " nodes and weights, more than " << NetworkView::kListingLimit
+                 << " to list. To see more: norvel show NET 'Layer(i)' or 'Tract(to,from)'\n"
+                    "(one object), --weights (tracts as matrices), --all (every value).\n";
+        } else {
+            driver.ListObject(out_, object, digits);
+        }
+    }
+    out_ << std::flush;
+    if (Signalled()) return Interrupted("stopped");
+    return out_ ? kSuccess : Fail(StandardOutputError(out_));
+}
+
+bool Program::ShowMatrices(NetworkView& view, NetworkDriver& driver, const Norvel::IDX& object, int digits) {
+    // A tract alone; a layer: the tracts into it; the network: every tract.
+    std::vector<Norvel::IDX> tracts;
+    if (object.GetType() == Norvel::kTypeTract) tracts.push_back(object);
+    const std::vector<Norvel::IDX> layers = object.GetType() == Norvel::kTypeLayer
+                                                ? std::vector<Norvel::IDX>{object}
+                                            : object.GetType() == Norvel::kTypeGeneral
+                                                ? driver.Children(Norvel::kTypeLayer, object)
+                                                : std::vector<Norvel::IDX>{};
+    for (const Norvel::IDX& layer : layers) {
+        for (const Norvel::IDX& tract : driver.Children(Norvel::kTypeTract, layer)) tracts.push_back(tract);
+    }
+    for (std::size_t i = 0; i < tracts.size(); ++i) {
+        if (i > 0) out_ << '\n';
+        if (!view.WriteMatrix(out_, tracts[i], digits)) return false;
+    }
+    return true;
+}
+
+}  // namespace NorvelHost

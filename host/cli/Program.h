@@ -1,0 +1,113 @@
+#ifndef NORVEL_HOST_PROGRAM_H
+#define NORVEL_HOST_PROGRAM_H
+
+#include <csignal>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "AtomicFile.h"
+#include "CommandLine.h"
+#include "InputBuffer.h"
+#include "NetworkDriver.h"
+#include "NetworkView.h"
+#include "ParadigmModule.h"
+#include "PatternFile.h"
+#include "Trainer.h"
+
+namespace NorvelHost {
+
+// The norvel program: one command per run. Documents and results go to `out`,
+// progress and messages to `err`; each failure is one line on `err` and a
+// non-zero exit code.
+class Program {
+public:
+    enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+    Program(std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal, std::string argv0);
+
+    int Run(int argc, const char* const* argv);
+
+    // Where the program learns of signals: `signal` holds the number of the
+    // first one, `again` is set by a second one. Train finishes its pattern
+    // and writes what it has after the first; everything else gives up.
+    void SetSignalFlags(const volatile std::sig_atomic_t* signal, const volatile std::sig_atomic_t* again) {
+        signal_ = signal;
+        again_ = again;
+    }
+
+private:
+    int Fail(const std::string& message);
+    bool Signalled() const { return signal_ != nullptr && *signal_ != 0; }
+    // Exit code and message of a run that a signal ended.
+    int Interrupted(const std::string& what);
+
+    bool OpenModule(const CommandLine& line);
+    int Info();
+    int New(const CommandLine& line);
+    int Train(const CommandLine& line);
+    // Runs the epochs with progress and log lines; false with `error` set
+    // when the run failed or its log could not be written.
+    bool RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::string& error);
+    // Writes the network the run gives into `output` and finishes the log;
+    // replaces the target only when both are complete.
+    int WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log, bool interrupted);
+    // A warning naming the first target that no output can approach.
+    void WarnOfTargets(const CommandLine& line, const PatternFile& patterns);
+    // How the run ended, beyond the progress line: early stop, best test epoch.
+    void ReportTraining(const CommandLine& line, const Trainer& trainer);
+    // Refuses outputs of train that name one of its inputs or each other.
+    bool CheckTrainFiles(const CommandLine& line, std::string& error);
+    // Creates -o and --log of train (null for standard output, or no log).
+    bool OpenTrainOutputs(const CommandLine& line, std::unique_ptr<AtomicFile>& output, std::unique_ptr<AtomicFile>& log,
+                          std::string& error);
+    // Reads --test FILE for the network's ends.
+    bool ReadTestSet(const CommandLine& line, const NetworkDriver::Ends& ends, PatternFile& test, std::string& error);
+    int RunPatterns(const CommandLine& line);
+    int Test(const CommandLine& line);
+    int Show(const CommandLine& line);
+    // The weights of the tracts at or under `object` as matrices.
+    bool ShowMatrices(NetworkView& view, NetworkDriver& driver, const Norvel::IDX& object, int digits);
+    // plot: in ProgramPlot.cpp.
+    int Plot(const CommandLine& line);
+    int PlotCurve(const CommandLine& line);
+    int PlotNet(const CommandLine& line);
+    int PlotWeights(const CommandLine& line);
+    int PlotRegions(const CommandLine& line);
+    // Refuses -o naming one of plot's inputs.
+    bool CheckPlotOutput(const CommandLine& line, std::string& error);
+
+    // Whether two names denote one file: the same name, or the same existing file.
+    static bool NamesSameFile(const std::string& a, const std::string& b);
+    int Studio(const CommandLine& line);
+
+    // A new paradigm holding the network of the document `net`; null with
+    // `error` set when it cannot be read or does not load completely.
+    ParadigmModule::ParadigmPtr LoadNetwork(const std::string& net, bool lenient, std::string& error);
+    // The network of NET with its input and output layer, and PATTERNS read for it.
+    bool LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets, ParadigmModule::ParadigmPtr& paradigm,
+                          NetworkDriver::Ends& ends, PatternFile& patterns, std::string& error);
+
+    // Opens `path` ("-": standard input) as an input named in messages.
+    std::unique_ptr<InputBuffer> OpenInput(const std::string& path, std::string& error);
+    // Writes a whole text to `output` ("" or "-": standard output) as every
+    // output is written (AtomicFile).
+    bool WriteDocument(const std::string& text, const std::string& output, std::string& error);
+    // Saves the network into `output`, opened, and finishes it (not yet replacing its target).
+    bool SaveInto(Norvel::Paradigm& paradigm, const CommandLine& line, AtomicFile& output, std::string& error);
+
+    std::istream& in_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool errIsTerminal_;
+    std::string argv0_;
+    ParadigmModule module_;
+    const volatile std::sig_atomic_t* signal_ = nullptr;
+    const volatile std::sig_atomic_t* again_ = nullptr;
+};
+
+}  // namespace NorvelHost
+
+#endif

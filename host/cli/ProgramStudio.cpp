@@ -1,0 +1,75 @@
+// norvel studio: the session and its web server, until Ctrl-C.
+#include "Program.h"
+
+#if defined(NORVEL_HAVE_STUDIO)
+#  include <pthread.h>
+#  include <signal.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+
+#  include <thread>
+
+#  include "StudioServer.h"
+#  include "StudioSession.h"
+
+extern char** environ;
+#endif
+
+namespace NorvelHost {
+
+int Program::Studio(const CommandLine& line) {
+#if defined(NORVEL_HAVE_STUDIO)
+    NorvelStudio::StudioSession::Options options;
+    options.modulePath = module_.Path();
+    options.netPath = line.net;
+    options.patternPaths = line.patternFiles;
+    if (line.net == "-") return Fail("studio: NET must be a file, which Save can write back");
+    for (const std::string& p : line.patternFiles) {
+        if (p == "-") return Fail("studio: --patterns must name a file");
+    }
+    // Ctrl-C and termination are taken by a thread of their own, so the
+    // session's threads, started after this, never see them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::string error;
+    std::unique_ptr<NorvelStudio::StudioSession> session = NorvelStudio::StudioSession::Open(options, error);
+    if (!session) return Fail(error);
+    NorvelStudio::StudioServer::Options serverOptions;
+    if (!line.bind.empty()) serverOptions.bind = line.bind;
+    if (line.hasPort) serverOptions.port = static_cast<int>(line.port);
+    NorvelStudio::StudioServer server(*session, serverOptions);
+    if (!server.Bind(error)) return Fail("studio: " + error);
+    if (!line.bind.empty() && line.bind != "127.0.0.1") {
+        err_ << "norvel: warning: the studio listens on " << line.bind
+             << ": anyone who can reach that address and has the key in its URL can use it\n";
+    }
+    out_ << "studio: " << server.Url() << '\n' << std::flush;
+    if (line.open) {
+        const std::string url = server.Url();
+        const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+        pid_t child = 0;
+        if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            err_ << "norvel: warning: cannot start xdg-open; open the address above yourself\n";
+        }
+    }
+    std::thread watcher([&server, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        server.Stop();
+    });
+    const bool served = server.Serve();
+    // Wakes the watcher when the server stopped on its own.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    err_ << "norvel: studio closed\n" << std::flush;
+    return served ? kSuccess : Fail("studio: the server stopped unexpectedly");
+#else
+    (void)line;
+    return Fail("this norvel was built without the studio (it needs Linux, cpp-httplib and nlohmann-json)");
+#endif
+}
+
+}  // namespace NorvelHost

@@ -1,0 +1,152 @@
+#ifndef NORVEL_HOST_LOADCHECK_H
+#define NORVEL_HOST_LOADCHECK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "norvel/NorvelTypes.h"
+#include "norvel/Paradigm.h"
+
+namespace NorvelHost {
+
+// Watches an NNML document as it is read, and afterwards checks it against
+// the network the reader gave. The reader is lenient by design (cells that
+// are not numbers read as 0, rows that are short or long shift the cells,
+// unknown elements are skipped); a program that reports a load as done must
+// not be.
+//
+// While reading (See): text outside any tag, a tag's text, a list row longer
+// than the reader takes, or more elements open than it takes, end the input
+// where they pass the limit, always. Unless lenient, so does the first fault
+// of the document itself: an unknown element, text between tags, a cell or a
+// Par value that is not a number, a row with too many or too few cells, a
+// row key or ToNode outside its layer, a second row for one node.
+//
+// After loading (Compare, unless lenient): every layer and tract of the
+// document exists in the network, each layer's rows cover its nodes and its
+// Width and Height agree with them, each tract has a row for every pair of
+// nodes, the real General values are finite.
+class LoadCheck {
+public:
+    // `paradigm` tells which parameters hold numbers; it is what the
+    // document is loaded into.
+    LoadCheck(Norvel::Paradigm& paradigm, bool lenient) : paradigm_(paradigm), lenient_(lenient) {}
+
+    // Sees the next piece of the document; returns how many of its bytes
+    // the reader may have (fewer: the document fails there, Problem says why).
+    std::size_t See(const char* data, std::size_t size);
+
+    bool SawText() const { return sawText_; }
+    bool SawTag() const { return sawTag_; }
+    // Why the input was cut short: "byte N (line L): ..." for a limit of the
+    // reader; for a fault of the document, FaultLine() is its line.
+    const std::string& Problem() const { return problem_; }
+    std::uint64_t FaultLine() const { return faultLine_; }
+    // What to say when the reader stopped at one of its limits at `byte`.
+    std::string LimitStop(std::uint64_t byte, std::uint64_t line) const;
+    // What to add when the reader stopped early at `byte`: the element it was
+    // in, and what became of it. Empty when there is nothing to add.
+    // `line` is set to the element's line.
+    std::string StopContext(std::uint64_t byte, std::uint64_t& line);
+
+    // Whether the paradigm's sweeps can drive the network, as the program
+    // drives it: one input layer and one output layer, and a position of
+    // its own in the order of the sweeps for every layer that computes (a
+    // hidden layer that shares its position, or that no path leads from to
+    // the output, would not learn, and the paradigm refuses the sweeps).
+    // False with `error` set to the reason.
+    static bool Structure(Norvel::Paradigm& paradigm, std::string& error);
+
+    // Checks the loaded network against the document; false with `problem`
+    // set to what did not come back, and `line` to where the document has it.
+    bool Compare(std::string& problem, std::uint64_t& line);
+
+private:
+    enum class Kind { General, Model, Module, Layer, Tract, Node, Connection, Nodes, Connections, Other };
+
+    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    struct Element {
+        Kind kind = Kind::Other;
+        std::size_t record = kNoRecord;  // of layers_ or tracts_
+        std::size_t columns = 0;
+        Norvel::ULong toNode = 0;
+    };
+    struct LayerRecord {
+        Norvel::ULong index = 0;
+        std::uint64_t line = 0;
+        std::uint64_t byte = 0;
+        double width = -1;  // from its Par lines; -1: not given
+        double height = -1;
+        std::uint64_t nodes = 0;  // width x height, once a list starts
+        std::uint64_t rows = 0;
+        std::uint64_t rowsLine = 0;  // where its list starts
+        std::vector<bool> covered;
+    };
+    struct TractRecord {
+        Norvel::ULong to = 0;
+        Norvel::ULong from = 0;
+        std::uint64_t line = 0;
+        std::uint64_t byte = 0;
+        std::uint64_t toNodes = 0;
+        std::uint64_t fromNodes = 0;
+        bool sized = false;
+        std::uint64_t rows = 0;
+        std::vector<bool> covered;
+    };
+
+    bool Cut(const std::string& what);
+    bool Fault(std::uint64_t line, const std::string& what);
+    void StartTag();
+    bool InTag(char c);
+    bool InList(const char* data, std::size_t size, std::size_t& i);
+    bool BetweenTags(char c);
+    bool Tag();
+    bool CloseTag(const std::string& closed);
+    bool ParTag(std::size_t space);
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    static bool KindNamed(const std::string& name, Kind& kind);
+    bool OpenElement(const std::string& name, const std::string& text);
+    bool OpenLayer(Element& e, const Attributes& attributes);
+    bool OpenTract(Element& e, const Attributes& attributes);
+    bool OpenConnections(Element& e, const Attributes& attributes, Kind parent);
+    bool Cell(const char* text, std::size_t size);
+    bool EndRow();
+    bool StartList(Element& list);
+    const LayerRecord* FindLayer(Norvel::ULong index) const;
+    std::string Describe(const Element& e) const;
+    bool CheckPar(const std::string& name, const std::string& value);
+    std::uint64_t NodesOf(Norvel::ULong layer) const;
+    std::string LayerMissing(const LayerRecord& layer) const;
+    std::string TractMissing(const TractRecord& tract) const;
+
+    enum class State { Outside, Tag, List, Done };
+    Norvel::Paradigm& paradigm_;
+    bool lenient_;
+    std::uint64_t faultLine_ = 0;
+    State state_ = State::Outside;
+    std::uint64_t byte_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t at_ = 1;  // the line of the character being seen
+    std::size_t run_ = 0;  // characters of the current tag text, cell, or text outside tags
+    bool blankRun_ = false;
+    std::string tag_;
+    std::string cell_;
+    std::uint64_t tagLine_ = 1;
+    std::uint64_t rowLine_ = 1;
+    std::size_t rowCells_ = 0;
+    std::size_t rowBytes_ = 0;
+    bool rowFault_ = false;
+    std::vector<Element> open_;
+    std::vector<LayerRecord> layers_;
+    std::vector<TractRecord> tracts_;
+    bool sawText_ = false;
+    bool sawTag_ = false;
+    std::string problem_;
+};
+
+}  // namespace NorvelHost
+
+#endif

@@ -1,0 +1,229 @@
+#include "PatternFile.h"
+
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "NumberText.h"
+
+namespace NorvelHost {
+
+namespace {
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string Where(const std::string& name, std::size_t line) { return name + ":" + std::to_string(line) + ": "; }
+
+std::string Count(std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+std::string Values(std::size_t n) { return Count(n, "value"); }
+
+// What a printable excerpt of a bad value looks like in a message.
+std::string Quoted(const char* token, std::size_t size) {
+    std::string shown;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = token[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f) {
+            shown += c;
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[u >> 4];
+            shown += digits[u & 15];
+        }
+    }
+    return "'" + shown + "'";
+}
+
+using Traits = std::char_traits<char>;
+
+// One line of a file as SplitLine leaves it.
+struct Line {
+    std::vector<double> values;  // the first `keep` values
+    std::size_t count = 0;       // values on the line; 0 for a blank or comment line
+    bool ended = false;          // by a line feed, not by the end of input
+};
+
+// Reads one value from `c` on, up to the next separator, which is left in
+// `c`. False, with `what` set, for a value that is not a number, or that is
+// too long: refused as soon as it passes the limit, so that a line without
+// an end costs neither memory nor time.
+bool ReadValue(std::streambuf& buffer, int& c, double& value, std::string& what) {
+    char token[PatternFile::kMaxValueLength];
+    std::size_t length = 0;
+    while (c != Traits::eof() && c != '\n' && c != ',' && !IsBlank(c)) {
+        if (length == PatternFile::kMaxValueLength) {
+            what = "value " + Quoted(token, 20) + "... is too long (a value has at most " +
+                   std::to_string(PatternFile::kMaxValueLength) + " characters)";
+            return false;
+        }
+        token[length++] = static_cast<char>(c);
+        c = buffer.sbumpc();
+    }
+    if (!NumberText::ParseReal(token, length, value)) {
+        what = Quoted(token, length) + " is not a number";
+        return false;
+    }
+    return true;
+}
+
+// Splits the line that starts with `c` (not the end of input): leading
+// blanks, then a comment, nothing, or values separated by blanks or commas.
+// False, with `what` set, for a value that cannot be read or an empty one
+// between commas.
+bool SplitLine(std::streambuf& buffer, int c, std::size_t keep, Line& line, std::string& what) {
+    line.values.clear();
+    line.count = 0;
+    bool comment = false;
+    bool afterComma = false;  // a comma with no value after it yet
+    while (c != Traits::eof() && c != '\n') {
+        if (comment || IsBlank(c)) {
+            c = buffer.sbumpc();
+        } else if (c == '#' && line.count == 0) {
+            comment = true;
+            c = buffer.sbumpc();
+        } else if (c == ',') {
+            if (line.count == 0 || afterComma) {
+                what = "empty value before ','";
+                return false;
+            }
+            afterComma = true;
+            c = buffer.sbumpc();
+        } else {
+            afterComma = false;
+            double v = 0.0;
+            if (!ReadValue(buffer, c, v, what)) return false;
+            if (++line.count <= keep) line.values.push_back(v);
+        }
+    }
+    line.ended = c == '\n';
+    if (afterComma) {
+        what = "empty value after ','";
+        return false;
+    }
+    return true;
+}
+
+// Whether a line of `count` values fits the file's form: with required
+// targets inputs and targets; otherwise what the first pattern (`decided`)
+// chose, or before it either form. Otherwise `what` says what was expected.
+bool CheckCount(std::size_t count, std::size_t inputs, std::size_t outputs, PatternFile::Targets targets,
+                bool decided, bool hasTargets, std::string& what) {
+    const std::size_t full = inputs + outputs;
+    std::string expected;
+    if (targets == PatternFile::Targets::Required) {
+        if (count == full) return true;
+        expected = Values(full) + " (" + Count(inputs, "input") + " and " + Count(outputs, "target") + ")";
+    } else if (decided) {
+        if (count == (hasTargets ? full : inputs)) return true;
+        expected = hasTargets ? Values(full) + " (inputs and targets, as the first pattern)"
+                              : Values(inputs) + " (inputs only, as the first pattern)";
+    } else {
+        if ((count == full && outputs > 0) || count == inputs) return true;
+        expected = Values(inputs) + " (inputs) or " + Values(full) + " (inputs and targets)";
+    }
+    what = "expected " + expected + ", found " + std::to_string(count);
+    return false;
+}
+
+}  // namespace
+
+void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs,
+                        Targets targets) {
+    patterns_.clear();
+    in_ = &in;
+    buffer_ = in.rdbuf();
+    name_ = name;
+    inputs_ = inputs;
+    outputs_ = outputs;
+    targets_ = targets;
+    line_ = 1;
+    found_ = 0;
+    hasTargets_ = false;
+    decided_ = false;
+    started_ = false;
+    done_ = false;
+}
+
+bool PatternFile::Fail(const std::string& what, std::string& error) {
+    error = Where(name_, line_) + what;
+    done_ = true;
+    return false;
+}
+
+bool PatternFile::SkipByteOrderMark(std::string& error) {
+    started_ = true;
+    // A UTF-8 byte-order mark, as some editors write one.
+    if (buffer_->sgetc() != 0xEF) return true;
+    buffer_->sbumpc();
+    const int b = buffer_->sbumpc();
+    const int c = buffer_->sbumpc();
+    return (b == 0xBB && c == 0xBF) || Fail("the file starts with bytes that are not text", error);
+}
+
+bool PatternFile::Next(Pattern& pattern, std::string& error) {
+    error.clear();
+    if (done_) return false;
+    if (buffer_ == nullptr) {
+        done_ = true;
+        error = name_ + ": cannot be read";
+        return false;
+    }
+    if (!started_ && !SkipByteOrderMark(error)) return false;
+    Line line;
+    std::string what;
+    for (;; ++line_) {
+        const int c = buffer_->sbumpc();
+        if (c == Traits::eof()) break;
+        if (!SplitLine(*buffer_, c, inputs_ + outputs_, line, what) ||
+            (line.count > 0 && !CheckCount(line.count, inputs_, outputs_, targets_, decided_, hasTargets_, what))) {
+            return Fail(what, error);
+        }
+        if (line.count > 0) {
+            if (!decided_) {
+                hasTargets_ = line.count == inputs_ + outputs_ && outputs_ > 0;
+                decided_ = true;
+            }
+            pattern.line = line_;
+            pattern.inputs.assign(line.values.begin(), line.values.begin() + static_cast<std::ptrdiff_t>(inputs_));
+            pattern.targets.clear();
+            if (hasTargets_) {
+                pattern.targets.assign(line.values.begin() + static_cast<std::ptrdiff_t>(inputs_), line.values.end());
+            }
+            ++found_;
+            // The next call starts on the next line; a last line without a
+            // line end leaves nothing to read.
+            if (line.ended) {
+                ++line_;
+            } else {
+                done_ = true;
+            }
+            return true;
+        }
+        if (!line.ended) break;
+    }
+    done_ = true;
+    if (in_ != nullptr && in_->bad()) {
+        error = name_ + ": read error";
+        return false;
+    }
+    if (found_ == 0) error = name_ + ": holds no patterns";
+    return false;
+}
+
+bool PatternFile::Read(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs,
+                       Targets targets, std::string& error) {
+    Begin(in, name, inputs, outputs, targets);
+    std::vector<Pattern> all;
+    Pattern p;
+    while (Next(p, error)) all.push_back(p);
+    if (!error.empty()) {
+        hasTargets_ = false;
+        return false;
+    }
+    patterns_ = std::move(all);
+    return true;
+}
+
+}  // namespace NorvelHost

@@ -1,0 +1,336 @@
+#include "PictureSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "NetworkDriver.h"
+#include "norvel/ParInfo.h"
+
+namespace NorvelHost {
+
+using Norvel::IDX;
+using Norvel::ParInfo;
+using Norvel::ULong;
+
+namespace {
+
+const IDX& General() {
+    static const IDX general(Norvel::kTypeGeneral, 0);
+    return general;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+bool PictureSource::Fail(const std::string& message) {
+    error_ = message;
+    return false;
+}
+
+bool PictureSource::Find(ULong type, const std::string& name, ULong& number) {
+    const auto* list = paradigm_.GetParameterInfo(type, 0);
+    if (list != nullptr) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const ParInfo* p = (*list)[i];
+            if (p != nullptr && p->IsParameter() && p->GetName() == name) {
+                number = static_cast<ULong>(i);
+                return true;
+            }
+        }
+    }
+    return Fail("the paradigm has no parameter \"" + name + "\"");
+}
+
+std::string PictureSource::Name(const IDX& object) {
+    const std::string name = paradigm_.GetObjectName(object);
+    if (!name.empty()) return name;
+    return "?";
+}
+
+std::string PictureSource::TractName(ULong to, ULong from) {
+    const IDX tract(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, to, General()), IDX(Norvel::kTypeLayer, from, General()));
+    const std::string name = paradigm_.GetObjectName(tract);
+    return name.empty() ? "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")" : name;
+}
+
+bool PictureSource::Shape(const IDX& layer, std::size_t& width, std::size_t& height) {
+    ULong w = 0, h = 0;
+    if (!Find(Norvel::kTypeLayer, "Width", w) || !Find(Norvel::kTypeLayer, "Height", h)) return false;
+    const ParInfo* pw = paradigm_.GetParameter(w, layer);
+    const Norvel::Long wv = pw != nullptr ? pw->GetLong() : 0;
+    const ParInfo* ph = paradigm_.GetParameter(h, layer);
+    const Norvel::Long hv = ph != nullptr ? ph->GetLong() : 0;
+    width = wv > 0 ? static_cast<std::size_t>(wv) : 0;
+    height = hv > 0 ? static_cast<std::size_t>(hv) : 0;
+    return true;
+}
+
+std::vector<std::size_t> PictureSource::Columns(const std::vector<IDX>& layers) {
+    // The paradigm's own ordering: roles from the tracts, then depths from
+    // the highest-numbered output layer backwards, the first path reaching a
+    // hidden layer deciding its depth and the longest path an input layer's.
+    std::map<ULong, std::size_t> position;
+    for (std::size_t i = 0; i < layers.size(); ++i) position[layers[i].GetIndex()] = i;
+    std::vector<std::vector<std::size_t>> sources(layers.size());
+    std::vector<bool> hasOut(layers.size(), false);
+    NetworkDriver driver(paradigm_);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        for (const IDX& tract : driver.Children(Norvel::kTypeTract, layers[i])) {
+            const auto f = position.find(tract.GetFromLayerIndex().GetIndex());
+            if (f == position.end()) continue;
+            sources[i].push_back(f->second);
+            hasOut[f->second] = true;
+        }
+        std::sort(sources[i].begin(), sources[i].end());
+    }
+    enum Role { Input, Hidden, Output };
+    std::vector<Role> role(layers.size());
+    std::size_t output = layers.size();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        role[i] = sources[i].empty() ? Input : hasOut[i] ? Hidden : Output;
+        if (role[i] == Output) output = i;
+    }
+    std::vector<long long> depth(layers.size(), -1);
+    if (output < layers.size()) {
+        depth[output] = 0;
+        // Depth-first, in the order of the paradigm's recursion.
+        struct Frame {
+            std::size_t layer;
+            long long depth;
+            std::size_t next;
+        };
+        std::vector<Frame> stack{{output, 0, 0}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next >= sources[top.layer].size()) {
+                stack.pop_back();
+                continue;
+            }
+            const std::size_t f = sources[top.layer][top.next++];
+            const long long d = top.depth + 1;
+            if (role[f] == Input) {
+                if (depth[f] < d) depth[f] = d;
+            } else if (depth[f] == -1) {
+                depth[f] = d;
+                stack.push_back({f, d, 0});
+            }
+        }
+    }
+    long long deepest = 0;
+    for (long long d : depth) deepest = std::max(deepest, d);
+    std::vector<std::size_t> columns(layers.size(), 0);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        // A layer that no path to the output reaches stands at the input side.
+        columns[i] = depth[i] < 0 ? 0 : static_cast<std::size_t>(deepest - depth[i]);
+    }
+    return columns;
+}
+
+bool PictureSource::ReadMatrix(const IDX& tract, std::size_t rows, std::size_t columns, std::vector<double>& values,
+                               double& lowest, double& highest, bool& any, bool keep) {
+    ULong weight = 0;
+    if (!Find(Norvel::kTypeConnection, "Weight", weight)) return false;
+    if (keep) values.assign(rows * columns, kNaN);
+    lowest = std::numeric_limits<double>::infinity();
+    highest = -lowest;
+    any = false;
+    IDX parent = tract;
+    for (IDX c = paradigm_.GetFirstObject(Norvel::kTypeConnection, parent); !paradigm_.IsEndObject(c);
+         paradigm_.NextObject(c)) {
+        const std::size_t r = c.GetToNodeIndex();
+        const std::size_t s = c.GetFromNodeIndex();
+        if (r >= rows || s >= columns) continue;
+        const ParInfo* p = paradigm_.GetParameter(weight, c);
+        if (p == nullptr) continue;
+        const double w = p->GetContinuous();
+        if (keep) values[r * columns + s] = w;
+        if (!std::isfinite(w)) continue;
+        any = true;
+        lowest = std::min(lowest, w);
+        highest = std::max(highest, w);
+    }
+    if (!any) lowest = highest = 0.0;
+    return true;
+}
+
+bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::size_t connectionsUpTo) {
+    network = NorvelPictures::NetworkDescription();
+    NetworkDriver driver(paradigm_);
+    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, General());
+    ULong act = 0, bias = 0;
+    if (!Find(Norvel::kTypeNode, "Act", act) || !Find(Norvel::kTypeNode, "Bias", bias)) return false;
+    const std::vector<std::size_t> columns = Columns(layers);
+
+    // Learning order: by column, then by slot.
+    std::vector<std::size_t> order(layers.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+    std::map<ULong, std::size_t> position;
+    std::vector<std::size_t> nodes(layers.size(), 0);
+    for (std::size_t i : order) {
+        NorvelPictures::NetworkDescription::Layer layer;
+        layer.name = Name(layers[i]);
+        layer.column = columns[i];
+        if (!Shape(layers[i], layer.width, layer.height)) return false;
+        for (const IDX& node : driver.Children(Norvel::kTypeNode, layers[i])) {
+            const ParInfo* a = paradigm_.GetParameter(act, node);
+            layer.activations.push_back(a != nullptr ? a->GetContinuous() : kNaN);
+            const ParInfo* b = paradigm_.GetParameter(bias, node);
+            layer.biases.push_back(b != nullptr ? b->GetContinuous() : kNaN);
+        }
+        // The shape must cover the nodes; where it does not, one row of them.
+        if (layer.width * layer.height != layer.activations.size()) {
+            layer.width = layer.activations.size();
+            layer.height = 1;
+        }
+        nodes[i] = layer.activations.size();
+        position[layers[i].GetIndex()] = network.layers.size();
+        network.layers.push_back(std::move(layer));
+    }
+    for (std::size_t i : order) {
+        for (const IDX& tract : driver.Children(Norvel::kTypeTract, layers[i])) {
+            const auto from = position.find(tract.GetFromLayerIndex().GetIndex());
+            if (from == position.end()) continue;
+            NorvelPictures::NetworkDescription::Tract t;
+            t.name = Name(tract);
+            t.to = position[layers[i].GetIndex()];
+            t.from = from->second;
+            t.rows = network.layers[t.to].activations.size();
+            t.columns = network.layers[t.from].activations.size();
+            const bool keep = t.rows <= connectionsUpTo && t.columns <= connectionsUpTo;
+            if (!ReadMatrix(tract, t.rows, t.columns, t.weights, t.lowest, t.highest, t.hasWeights, keep)) return false;
+            network.tracts.push_back(std::move(t));
+        }
+    }
+    return true;
+}
+
+bool PictureSource::Weights(ULong to, ULong from, NorvelPictures::WeightMatrix& matrix) {
+    matrix = NorvelPictures::WeightMatrix();
+    const IDX toLayer(Norvel::kTypeLayer, to, General());
+    const IDX fromLayer(Norvel::kTypeLayer, from, General());
+    IDX tract(Norvel::kTypeTract, toLayer, fromLayer);
+    const std::string name = "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")";
+    if (!paradigm_.ExistsObject(tract)) return Fail("the network has no tract " + name);
+    matrix.name = TractName(to, from);
+    matrix.toName = Name(toLayer);
+    matrix.fromName = Name(fromLayer);
+    NetworkDriver driver(paradigm_);
+    matrix.rows = driver.Children(Norvel::kTypeNode, toLayer).size();
+    matrix.columns = driver.Children(Norvel::kTypeNode, fromLayer).size();
+    if (!Shape(fromLayer, matrix.fromWidth, matrix.fromHeight)) return false;
+    double lowest = 0, highest = 0;
+    bool any = false;
+    return ReadMatrix(tract, matrix.rows, matrix.columns, matrix.values, lowest, highest, any, true);
+}
+
+bool PictureSource::Regions(const std::vector<std::vector<double>>& inputs,
+                            const std::vector<std::vector<double>>& targets, std::size_t resolution,
+                            NorvelPictures::RegionMap& map) {
+    map = NorvelPictures::RegionMap();
+    NetworkDriver driver(paradigm_);
+    NetworkDriver::Ends ends;
+    if (!driver.FindEnds(ends)) return Fail(driver.Error());
+    if (ends.inputNodes.size() != 2) {
+        return Fail("the input layer " + Name(ends.input) + " has " + std::to_string(ends.inputNodes.size()) +
+                    " nodes; the input plane needs exactly two");
+    }
+    if (resolution < 2) return Fail("the resolution must be at least 2");
+    const std::size_t outputCount = std::max<std::size_t>(ends.outputNodes.size(), 1);
+    if (resolution > kMaxRegionValues / outputCount / resolution) {
+        std::size_t fits = 1;
+        while ((fits + 1) * (fits + 1) <= kMaxRegionValues / outputCount) ++fits;
+        return Fail("the plane of " + std::to_string(ends.outputNodes.size()) + " outputs at a resolution of " +
+                    std::to_string(resolution) + " would hold more than " + std::to_string(kMaxRegionValues) +
+                    " values; the largest resolution that fits is " + std::to_string(fits));
+    }
+    double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow;
+    double yLow = xLow, yHigh = -xLow;
+    for (const std::vector<double>& p : inputs) {
+        if (p.size() != 2) return Fail("a pattern does not have two inputs");
+        xLow = std::min(xLow, p[0]);
+        xHigh = std::max(xHigh, p[0]);
+        yLow = std::min(yLow, p[1]);
+        yHigh = std::max(yHigh, p[1]);
+    }
+    if (inputs.empty()) {
+        xLow = yLow = 0.0;
+        xHigh = yHigh = 1.0;
+    }
+    auto widen = [](double& low, double& high) {
+        const double span = high - low;
+        const double margin = span > 0 ? span / 10 : (std::fabs(low) > 0 ? std::fabs(low) / 2 : 0.5);
+        low -= margin;
+        high += margin;
+    };
+    widen(xLow, xHigh);
+    widen(yLow, yHigh);
+    map.xLow = xLow;
+    map.xHigh = xHigh;
+    map.yLow = yLow;
+    map.yHigh = yHigh;
+    map.xName = "input 0 (" + Name(ends.inputNodes[0]) + " of " + Name(ends.input) + ")";
+    map.yName = "input 1 (" + Name(ends.inputNodes[1]) + " of " + Name(ends.input) + ")";
+    map.columns = resolution;
+    map.rows = resolution;
+    map.outputs = ends.outputNodes.size();
+    map.values.reserve(resolution * resolution * map.outputs);
+
+    // A tract from a layer that the forward pass reaches no earlier than its
+    // to-layer (to itself, or backwards) reads that layer's activations of
+    // the pass before. So that each point of the plane shows one pass from
+    // the network as it was given, those activations are put back first.
+    ULong act = 0;
+    if (!Find(Norvel::kTypeNode, "Act", act)) return false;
+    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, General());
+    const std::vector<std::size_t> columns = Columns(layers);
+    std::map<ULong, std::size_t> position;
+    for (std::size_t i = 0; i < layers.size(); ++i) position[layers[i].GetIndex()] = i;
+    std::vector<bool> recurrent(layers.size(), false);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        for (const IDX& tract : driver.Children(Norvel::kTypeTract, layers[i])) {
+            const auto f = position.find(tract.GetFromLayerIndex().GetIndex());
+            if (f != position.end() && columns[f->second] >= columns[i]) recurrent[f->second] = true;
+        }
+    }
+    std::vector<std::pair<IDX, double>> kept;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!recurrent[i]) continue;
+        for (const IDX& node : driver.Children(Norvel::kTypeNode, layers[i])) {
+            const ParInfo* a = paradigm_.GetParameter(act, node);
+            if (a != nullptr) kept.emplace_back(node, a->GetContinuous());
+        }
+    }
+
+    std::vector<double> sample(2);
+    std::vector<double> outputs;
+    ParInfo holder;
+    for (std::size_t r = 0; r < resolution; ++r) {
+        for (std::size_t c = 0; c < resolution; ++c) {
+            for (const auto& k : kept) {
+                holder.SetContinuous(k.second);
+                paradigm_.SetParameter(act, k.first, &holder);
+            }
+            sample[0] = map.SampleX(c);
+            sample[1] = map.SampleY(r);
+            if (!driver.PresentPattern(ends, sample, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs)) {
+                return Fail(driver.Error());
+            }
+            map.values.insert(map.values.end(), outputs.begin(), outputs.end());
+        }
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        NorvelPictures::RegionMap::Point point;
+        point.x = inputs[i][0];
+        point.y = inputs[i][1];
+        if (i < targets.size()) point.targets = targets[i];
+        map.points.push_back(std::move(point));
+    }
+    return true;
+}
+
+}  // namespace NorvelHost

@@ -1,0 +1,172 @@
+#include "Trainer.h"
+
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "AtomicFile.h"
+#include "Document.h"
+#include "Evaluation.h"
+
+namespace NorvelHost {
+
+namespace {
+
+// splitmix64: a well-mixed stream of 64-bit numbers from any start.
+std::uint64_t Mix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Uniform in [0, n), without the bias of a plain remainder.
+std::uint64_t Below(std::uint64_t& state, std::uint64_t n) {
+    const std::uint64_t threshold = (0 - n) % n;
+    while (true) {
+        const std::uint64_t x = Mix(state);
+        if (x >= threshold) return x % n;
+    }
+}
+
+}  // namespace
+
+Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends,
+                 const std::vector<PatternFile::Pattern>& patterns, const std::vector<PatternFile::Pattern>* test,
+                 Settings settings)
+    : paradigm_(paradigm),
+      driver_(paradigm),
+      ends_(ends),
+      patterns_(patterns),
+      test_(test),
+      settings_(std::move(settings)),
+      epoch_(settings_.resumeAfter) {
+    if (epoch_ >= settings_.epochs) stop_ = Stop::Epochs;
+    // Patterns that stay in the caches need no fetching ahead.
+    std::size_t values = 0;
+    for (const PatternFile::Pattern& p : patterns_) values += p.inputs.size() + p.targets.size();
+    prefetch_ = values * sizeof(double) > kPrefetchAbove;
+}
+
+std::vector<std::size_t> Trainer::Order(std::size_t count, std::uint32_t seed, std::uint64_t epoch) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::uint64_t state = (static_cast<std::uint64_t>(seed) << 32) ^ epoch;
+    Mix(state);
+    for (std::size_t i = count; i > 1; --i) std::swap(order[i - 1], order[Below(state, i)]);
+    return order;
+}
+
+bool Trainer::Fail(const std::string& message) {
+    error_ = message;
+    stop_ = Stop::Failed;
+    return false;
+}
+
+bool Trainer::Learn(double& sum) {
+    std::vector<std::size_t> order;
+    if (settings_.shuffle) order = Order(patterns_.size(), settings_.seed, epoch_ + 1);
+    sum = 0.0;
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        const PatternFile::Pattern& p = patterns_[settings_.shuffle ? order[i] : i];
+        if (prefetch_ && i + 1 < patterns_.size()) {
+            const PatternFile::Pattern& next = patterns_[settings_.shuffle ? order[i + 1] : i + 1];
+            NetworkDriver::Prefetch(next.inputs);
+            NetworkDriver::Prefetch(next.targets);
+        }
+        double patternError = 0.0;
+        if (!driver_.TrainPattern(ends_, p.inputs, p.targets, patternError)) {
+            return Fail(settings_.patternsName + ":" + std::to_string(p.line) + ": " + driver_.Error());
+        }
+        sum += patternError;
+        if (settings_.stop != nullptr && *settings_.stop != 0) {
+            patternsDone_ = i + 1;
+            stop_ = Stop::Interrupted;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Trainer::Test(double& sum) {
+    // Passes forward change the activations, which a tract from a layer to
+    // itself reads in the next step: they are put back as learning left them.
+    if (!driver_.ReadActivations(activations_)) return Fail(driver_.Error());
+    Evaluation evaluation(ends_.outputNodes.size());
+    if (!evaluation.Measure(driver_, ends_, *test_, settings_.testName, error_)) return Fail(error_);
+    if (!driver_.WriteActivations(activations_)) return Fail(driver_.Error());
+    sum = evaluation.Result().sumSquaredError;
+    return true;
+}
+
+bool Trainer::WriteCheckpoint() {
+    // Saved straight into the file: no second copy of the network in memory.
+    std::string error;
+    AtomicFile file;
+    const bool written = file.Open(settings_.checkpoint, error) &&
+                         Document::Save(paradigm_, settings_.precision, file.Stream(), error) && !file.Failed() &&
+                         file.Commit(error);
+    if (!written) {
+        if (file.Failed()) error = file.Error();
+        file.Abandon();
+        return Fail("checkpoint after epoch " + std::to_string(epoch_) + ": " + error);
+    }
+    return true;
+}
+
+bool Trainer::Step(EpochResult& result) {
+    if (stop_ != Stop::Running) return false;
+    result = EpochResult();
+    double sum = 0.0;
+    if (!Learn(sum)) return false;
+    result.epoch = ++epoch_;
+    result.error = lastError_ = sum;
+    if (!std::isfinite(sum)) {
+        return Fail("epoch " + std::to_string(epoch_) +
+                    ": the summed squared error is not finite; a smaller --eta may help");
+    }
+    if (test_ != nullptr) {
+        if (!Test(result.testError)) return false;
+        result.tested = true;
+        if (bestEpoch_ == 0 || result.testError < bestTestError_) {
+            result.best = true;
+            bestEpoch_ = epoch_;
+            bestTestError_ = result.testError;
+            if (settings_.keepBest && !Document::Save(paradigm_, settings_.precision, bestDocument_, error_)) {
+                return Fail(error_);
+            }
+        }
+    }
+    if (settings_.checkpointEvery > 0 && epoch_ % settings_.checkpointEvery == 0) {
+        if (!WriteCheckpoint()) return false;
+        result.checkpointed = true;
+    }
+    if (settings_.hasGoal && sum <= settings_.goal) {
+        stop_ = Stop::Goal;
+    } else if (settings_.patience > 0 && result.tested && epoch_ - bestEpoch_ >= settings_.patience) {
+        stop_ = Stop::Patience;
+    } else if (epoch_ >= settings_.epochs) {
+        stop_ = Stop::Epochs;
+    }
+    return true;
+}
+
+bool Trainer::Result(std::string& document, std::string& error) {
+    if (settings_.keepBest && bestEpoch_ != 0) {
+        document = bestDocument_;
+        return true;
+    }
+    return Document::Save(paradigm_, settings_.precision, document, error);
+}
+
+bool Trainer::Result(std::ostream& out, std::string& error) {
+    if (settings_.keepBest && bestEpoch_ != 0) {
+        out << bestDocument_;
+        out.flush();
+        if (!out) error = "cannot write the network";
+        return static_cast<bool>(out);
+    }
+    return Document::Save(paradigm_, settings_.precision, out, error);
+}
+
+}  // namespace NorvelHost

@@ -1,0 +1,125 @@
+#ifndef NORVEL_HOST_TRAINER_H
+#define NORVEL_HOST_TRAINER_H
+
+#include <csignal>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "NetworkDriver.h"
+#include "PatternFile.h"
+#include "norvel/Paradigm.h"
+
+namespace NorvelHost {
+
+// The training loop, one epoch per Step, so that a front end can run it in
+// slices: every pattern presented once and learned ("Upsweep", "Downsweep"),
+// in file order or shuffled; then, with a test set, its error from passes
+// forward only; early stopping on the test error, the network of the best
+// epoch kept, and checkpoints written every so many epochs.
+//
+// A checkpoint holds what an NNML document holds: weights, biases and the
+// General values, not the momentum terms (the last weight changes). A run
+// resumed from one starts its momentum at zero, and from then on differs
+// from the uninterrupted run by that alone.
+class Trainer {
+public:
+    struct Settings {
+        // The last epoch of the run, counted from the start of the whole run.
+        std::uint64_t epochs = 1000;
+        // Epochs run before this one (a run resumed from a checkpoint):
+        // epochs are numbered on from here and shuffled as they were.
+        std::uint64_t resumeAfter = 0;
+        bool hasGoal = false;
+        double goal = 0.0;  // stop once an epoch's training error is at most this
+        bool shuffle = false;
+        std::uint32_t seed = 0;  // of the shuffled orders
+        // Stop when the test error has not improved for this many epochs; 0: never.
+        std::uint64_t patience = 0;
+        // Give the network of the epoch with the lowest test error.
+        bool keepBest = false;
+        // Write the network to `checkpoint` after every checkpointEvery'th epoch; 0: never.
+        std::string checkpoint;
+        std::uint64_t checkpointEvery = 0;
+        // Significant digits of the documents the trainer makes.
+        int precision = 17;
+        // Names of the pattern files in messages.
+        std::string patternsName;
+        std::string testName;
+        // When *stop is set (a signal came), the epoch ends after the
+        // pattern being learned, and the run stops as Interrupted.
+        const volatile std::sig_atomic_t* stop = nullptr;
+    };
+
+    enum class Stop { Running, Epochs, Goal, Patience, Failed, Interrupted };
+
+    struct EpochResult {
+        std::uint64_t epoch = 0;
+        double error = 0.0;      // summed squared error over the training patterns
+        bool tested = false;
+        double testError = 0.0;  // summed squared error over the test patterns
+        bool best = false;       // the lowest test error so far
+        bool checkpointed = false;
+    };
+
+    // `test` may be null; the pattern sets must outlive the trainer.
+    Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const std::vector<PatternFile::Pattern>& patterns,
+            const std::vector<PatternFile::Pattern>* test, Settings settings);
+
+    // Runs the next epoch. False when the run had stopped before, or stops
+    // with a failure (Error()); `result` describes the epoch run.
+    bool Step(EpochResult& result);
+    Stop Stopped() const { return stop_; }
+    std::uint64_t Epoch() const { return epoch_; }
+    double LastError() const { return lastError_; }
+    // Patterns learned in the epoch that an interruption ended.
+    std::size_t PatternsDone() const { return patternsDone_; }
+
+    // The epoch with the lowest test error so far (0: none tested yet).
+    std::uint64_t BestEpoch() const { return bestEpoch_; }
+    double BestTestError() const { return bestTestError_; }
+
+    // The document of the network the run gives: with keepBest, that of the
+    // best epoch; otherwise (or before any test) the network as it is.
+    bool Result(std::string& document, std::string& error);
+    // The same, written straight into `out`.
+    bool Result(std::ostream& out, std::string& error);
+
+    // The order of the patterns in `epoch` (numbered from 1) under `seed`:
+    // a function of the two alone, so that a resumed run continues the
+    // uninterrupted run's orders.
+    static std::vector<std::size_t> Order(std::size_t count, std::uint32_t seed, std::uint64_t epoch);
+
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(const std::string& message);
+    bool Learn(double& sum);
+    bool Test(double& sum);
+    bool WriteCheckpoint();
+
+    Norvel::Paradigm& paradigm_;
+    NetworkDriver driver_;
+    NetworkDriver::Ends ends_;
+    const std::vector<PatternFile::Pattern>& patterns_;
+    const std::vector<PatternFile::Pattern>* test_;
+    Settings settings_;
+    Stop stop_ = Stop::Running;
+    std::uint64_t epoch_ = 0;
+    double lastError_ = 0.0;
+    std::uint64_t bestEpoch_ = 0;
+    double bestTestError_ = 0.0;
+    std::string bestDocument_;
+    std::vector<double> activations_;
+    // Whether Learn fetches the next pattern's values ahead: only for
+    // pattern sets larger than a core's cache holds beside the network.
+    static constexpr std::size_t kPrefetchAbove = 128 * 1024;
+    bool prefetch_ = false;
+    std::string error_;
+    std::size_t patternsDone_ = 0;
+};
+
+}  // namespace NorvelHost
+
+#endif

@@ -1,0 +1,217 @@
+#ifndef NORVEL_STUDIO_WORKBENCH_H
+#define NORVEL_STUDIO_WORKBENCH_H
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "NetworkDriver.h"
+#include "ObjectCodec.h"
+#include "ParadigmModule.h"
+#include "PatternFile.h"
+#include "ProgressBoard.h"
+#include "UndoHistory.h"
+
+namespace NorvelStudio {
+
+// Everything the studio does with a paradigm, as commands: a JSON object
+// {"command": NAME, ...} in, {"ok": true, ...} or {"ok": false, "error":
+// TEXT} out. It owns the paradigm and is used from one thread only (the
+// session's); the training loop advances in slices between commands.
+//
+// It knows the paradigm only through the interface every host uses: the
+// object walk, the catalogue, GetParameter/SetParameter, CanExecuteMethod/
+// ExecuteMethod, patterns through a LayerComponent, and NNML. The training
+// loop finds what it needs by catalogue name, as the command line does.
+class Workbench {
+public:
+    struct Limits {
+        std::size_t undoBytes = std::size_t(256) << 20;  // undo and redo steps together
+        std::size_t patternSets = 32;
+        std::size_t patternBytes = std::size_t(64) << 20;  // the texts of all sets together
+        std::size_t pageSize = 1000;                       // objects or rows of one listing, at most
+        std::size_t nameLength = 200;
+    };
+
+    // `module` must stay open while the workbench lives. `netPath` is the
+    // file that "save" writes ("" for none); the studio never takes a path
+    // from a command.
+    Workbench(NorvelHost::ParadigmModule& module, std::string netPath, Limits limits, ProgressBoard& board);
+    ~Workbench();
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
+
+    // A fresh, empty network; false with `error` when the module gives none.
+    bool Start(std::string& error);
+    // The network from a document, before any command (the NET of the
+    // command line).
+    bool OpenDocument(const std::string& text, const std::string& name, std::string& error);
+    // A pattern set from a file given on the command line.
+    bool AddPatternText(const std::string& name, const std::string& text, std::string& error);
+
+    nlohmann::json Handle(const nlohmann::json& request);
+
+    bool Training() const { return run_.state == RunState::Running; }
+    // Trains for about `budget`, stopping early at a goal or limit.
+    void TrainSlice(std::chrono::microseconds budget);
+
+private:
+    enum class RunState { Idle, Running, Paused, Finished };
+
+    struct PatternSet {
+        std::uint64_t id = 0;
+        std::string name;
+        std::string text;
+        // Parsed for the network's current input and output widths.
+        std::size_t inputs = 0, outputs = 0;
+        bool parsed = false;
+        std::string error;
+        NorvelHost::PatternFile file;
+    };
+
+    struct Run {
+        RunState state = RunState::Idle;
+        std::string reason;
+        std::uint64_t trainSet = 0, testSet = 0;  // 0: none
+        bool hasGoal = false;
+        double goal = 0.0;
+        std::uint64_t maxEpochs = 0;
+        bool shuffle = false;
+        std::uint32_t seed = 0;
+        std::uint64_t patience = 0;
+        bool stepOnly = false;
+        std::uint64_t epoch = 0;
+        double error = 0.0, testError = -1.0, bestTest = -1.0;
+        std::uint64_t bestEpoch = 0;
+        std::vector<std::size_t> order;
+        std::size_t position = 0;
+        double sum = 0.0;
+        std::uint64_t stride = 1;      // patterns between looks at the clock
+        std::vector<ProgressBoard::Point> curve;  // every `curveStride`-th epoch
+        std::uint64_t curveStride = 1;
+        std::vector<ProgressBoard::Point> unpublished;
+        bool curveRestart = true;
+        std::chrono::steady_clock::time_point rateStart;
+        std::uint64_t rateEpoch = 0;
+        double rate = 0.0;
+        std::chrono::steady_clock::duration activeTime{};
+        nlohmann::json evaluation;
+        std::uint64_t published = 0;  // states made known, in order
+        // Wall time spent running, all of it (commands served between the
+        // slices included): the run's speed is its epochs over this.
+        double seconds = 0.0;
+        std::chrono::steady_clock::time_point runningSince;
+    };
+
+    using Json = nlohmann::json;
+    using Handler = Json (Workbench::*)(const Json&);
+
+    static Json Fail(const std::string& message);
+    Json Info(const Json&);
+    Json Network(const Json&);
+    Json Children(const Json&);
+    Json Object(const Json&);
+    Json Set(const Json&);
+    Json Method(const Json&);
+    Json Rename(const Json&);
+    Json Undo(const Json&);
+    Json Redo(const Json&);
+    Json Document(const Json&);
+    Json Open(const Json&);
+    Json Save(const Json&);
+    Json New(const Json&);
+    Json Patterns(const Json&);
+    Json AddPatterns(const Json&);
+    Json RemovePatterns(const Json&);
+    Json PatternRows(const Json&);
+    Json Forward(const Json&);
+    Json Activations(const Json&);
+    Json Tract(const Json&);
+    Json Mark(const Json&);
+    Json Compare(const Json&);
+    Json Train(const Json&);
+    Json Status(const Json&);
+    Json Evaluate(const Json&);
+    Json Regions(const Json&);
+    Json Picture(const Json&);
+    // The pictures, one kind each.
+    Json PictureOfCurve(const Json&);
+    Json PictureOfNetwork(const Json&);
+    Json PictureOfRegions(const Json&);
+    Json PictureOfTract(const Json&);
+    Json Seed(const Json&);
+    bool TractValues(const Norvel::IDX& tract, bool difference, std::vector<double>& values, std::size_t& rows,
+                     std::size_t& columns, Json& cell, std::string& error);
+
+    // Helpers.
+    bool ReadObject(const Json& request, const char* key, Norvel::IDX& index, std::string& error, bool mustExist = true);
+    std::string Name(const Norvel::IDX& index);
+    std::vector<Norvel::IDX> Walk(Norvel::ULong type, const Norvel::IDX& parent, std::size_t limit);
+    const Norvel::ParInfo* Entry(Norvel::ULong type, Norvel::ULong subtype, Norvel::ULong number);
+    Norvel::ULong Subtype(const Norvel::IDX& index);
+    bool FindLayerShape(const Norvel::IDX& layer, Norvel::Long& width, Norvel::Long& height);
+    Json Catalogue();
+    Json HistoryState();
+    Json Structure();
+    bool ReplaceParadigm(NorvelHost::ParadigmModule::ParadigmPtr paradigm);
+    bool Snapshot(const std::string& label, UndoHistory::Step& step, std::string& error);
+    bool Restore(const UndoHistory::Step& step, std::string& error);
+    bool Remember(const std::string& label, std::string& error);
+    // An undo (or a redo) step taken back, its opposite kept for the other way.
+    Json Replay(bool undo);
+    bool ApplyValue(const Norvel::IDX& object, Norvel::ULong number, const Json& value, std::string& error);
+    void StructureChanged();
+    PatternSet* FindSet(const Json& request, const char* key, std::string& error);
+    bool ParseSet(PatternSet& set, std::string& error);
+    bool Ends(NorvelHost::NetworkDriver::Ends& ends, std::string& error);
+    bool CellValue(Norvel::Paradigm& paradigm, const Norvel::IDX& connection, double& value);
+    bool StartRun(const Json& settings, bool stepOnly, std::string& error);
+    // The rates a start command gives, set on the paradigm only once the rest
+    // of the command has been found right.
+    struct RunRates {
+        bool hasEta = false;
+        bool hasAlpha = false;
+        double eta = 0.0;
+        double alpha = 0.0;
+    };
+    bool ReadRunSettings(const Json& settings, bool resume, Run& next, RunRates& rates, std::string& error);
+    bool PrepareRun(const Run& next, const RunRates& rates, std::string& error);
+    bool ResetRun(Run& next, bool resume, std::string& error);
+    void EndEpoch();
+    void Finish(const std::string& reason);
+    void Publish();
+    Json RunState() const;
+    bool TestError(const PatternSet& set, double& error, std::string& message);
+    bool EvaluateSet(const PatternSet& set, Json& out, std::string& error);
+    void FailRun(const std::string& message);
+    // Leaves the running state for `state`, counting the time it ran.
+    void LeaveRunning(enum RunState state);
+
+    NorvelHost::ParadigmModule& module_;
+    std::string netPath_;
+    Limits limits_;
+    ProgressBoard& board_;
+    NorvelHost::ParadigmModule::ParadigmPtr paradigm_;
+    std::unique_ptr<NorvelHost::NetworkDriver> driver_;
+    NorvelHost::NetworkDriver::Ends ends_;
+    bool endsKnown_ = false;
+    std::map<std::string, std::pair<Norvel::IDX, std::string>> names_;  // custom names the studio gave
+    UndoHistory history_;
+    std::vector<PatternSet> sets_;
+    std::uint64_t nextSetId_ = 1;
+    std::string reference_;  // the marked network's document
+    NorvelHost::ParadigmModule::ParadigmPtr referenceParadigm_;
+    Run run_;
+    std::uint64_t changes_ = 0;  // counts every change, for the page to notice
+    bool unsaved_ = false;
+};
+
+}  // namespace NorvelStudio
+
+#endif

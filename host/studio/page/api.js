@@ -1,0 +1,87 @@
+// The studio's one command endpoint: a JSON object in, a JSON object out.
+export class StudioError extends Error {}
+
+export async function call(command, fields = {}) {
+  const response = await fetch('/api', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ command, ...fields }),
+    credentials: 'same-origin',
+  });
+  let answer;
+  try {
+    answer = await response.json();
+  } catch (e) {
+    throw new StudioError(`the studio answered ${response.status} without a message`);
+  }
+  if (!answer.ok) throw new StudioError(answer.error || `the studio answered ${response.status}`);
+  return answer;
+}
+
+// Little-endian doubles sent as base64.
+export function decodeValues(base64) {
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  return new Float64Array(bytes.buffer, 0, bytes.length / 8);
+}
+
+export function el(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) {
+    if (key === 'class') node.className = value;
+    else if (key === 'text') node.textContent = value;
+    else if (key.startsWith('on')) node.addEventListener(key.slice(2), value);
+    else if (value === true) node.setAttribute(key, '');
+    else if (value !== false && value !== undefined && value !== null) node.setAttribute(key, value);
+  }
+  for (const child of children) {
+    if (child !== null && child !== undefined) node.append(child);
+  }
+  return node;
+}
+
+export function formatNumber(value, digits = 6) {
+  if (value === null || value === undefined) return '–';
+  if (typeof value !== 'number') return String(value);
+  if (value === 0) return '0';
+  const a = Math.abs(value);
+  if (a >= 1e-4 && a < 1e6) return String(Number(value.toPrecision(digits)));
+  return value.toExponential(Math.max(0, digits - 1));
+}
+
+// An SVG text from the studio, put into `container` as a parsed document
+// (never as markup of the page).
+export function showSvg(container, svgText) {
+  const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
+  const svg = doc.documentElement;
+  if (svg.nodeName !== 'svg') return;
+  container.replaceChildren(document.importNode(svg, true));
+  container.dataset.svg = svgText;
+}
+
+export function download(name, text, type) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const a = el('a', { href: url, download: name });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+// A command whose answer carries bytes: the values as a Float64Array, the
+// rest of the answer beside them.
+export async function callBinary(command, fields = {}) {
+  const response = await fetch('/api', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ command, ...fields, binary: true }),
+    credentials: 'same-origin',
+  });
+  if (!response.ok || !response.headers.get('X-Norvel-Answer')) {
+    let message = `the studio answered ${response.status}`;
+    try { message = (await response.json()).error || message; } catch (e) { /* the status says it */ }
+    throw new StudioError(message);
+  }
+  const answer = JSON.parse(response.headers.get('X-Norvel-Answer'));
+  answer.values = new Float64Array(await response.arrayBuffer());
+  return answer;
+}

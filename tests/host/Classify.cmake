@@ -1,0 +1,73 @@
+cmake_minimum_required(VERSION 3.25)
+# `test` on a separable set of three classes: three clusters of 25 points in
+# the unit square, one-hot targets; the test set lies a little beside the
+# training set.
+include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)
+
+function(write_clusters file offset)
+  set(text "")
+  foreach(cluster "15;15;1 0 0" "85;15;0 1 0" "50;85;0 0 1")
+    list(GET cluster 0 cx)
+    list(GET cluster 1 cy)
+    list(GET cluster 2 targets)
+    foreach(i RANGE -2 2)
+      foreach(j RANGE -2 2)
+        math(EXPR x "${cx} + 4 * ${i} + ${offset}")
+        math(EXPR y "${cy} + 4 * ${j} + ${offset}")
+        string(APPEND text "0.${x} 0.${y} ${targets}\n")
+      endforeach()
+    endforeach()
+  endforeach()
+  string(REGEX REPLACE "0\\.([0-9]) " "0.0\\1 " text "${text}")
+  file(WRITE ${file} "${text}")
+endfunction()
+write_clusters(${WORK}/train.txt 0)
+write_clusters(${WORK}/test.txt 1)
+
+norvel(new --layers 2,4,3 --seed 1 -o ${WORK}/net.nnml)
+# Untrained, every pattern falls into one class.
+norvel(test ${WORK}/net.nnml ${WORK}/test.txt)
+if(NOT out MATCHES "^patterns              75\nsummed squared error  [0-9.]+\nmean squared error    [0-9.]+ \\(per output value\\)\naccuracy              33\\.33% \\(25 of 75, by the largest output\\)\n")
+  message(FATAL_ERROR "untrained:\n${out}")
+endif()
+
+norvel(train ${WORK}/net.nnml ${WORK}/train.txt --epochs 300 -o ${WORK}/trained.nnml)
+norvel(test ${WORK}/trained.nnml ${WORK}/test.txt)
+if(NOT out MATCHES "accuracy              100% \\(75 of 75, by the largest output\\)\nconfusion matrix \\(rows: target class, columns: predicted class\\)\n         0   1   2\n     0  25   0   0\n     1   0  25   0\n     2   0   0  25\n$")
+  message(FATAL_ERROR "trained:\n${out}")
+endif()
+string(REGEX MATCH "summed squared error  ([^\n]+)" _ "${out}")
+set(sse ${CMAKE_MATCH_1})
+norvel(test ${WORK}/trained.nnml ${WORK}/test.txt --json)
+string(JSON patterns GET "${out}" patterns)
+string(JSON json_sse GET "${out}" sum_squared_error)
+string(JSON mse GET "${out}" mean_squared_error)
+string(JSON accuracy GET "${out}" accuracy)
+string(JSON diagonal GET "${out}" confusion 2 2)
+expect_equal("json" "${patterns} ${accuracy} ${diagonal}" "75 1 25")
+# The same numbers as the text, there with six digits; the mean is per output value.
+string(SUBSTRING "${json_sse}" 0 5 a)
+string(SUBSTRING "${sse}" 0 5 b)
+expect_equal("summed squared error" "${a}" "${b}")
+if(NOT mse LESS sse OR mse LESS 0)
+  message(FATAL_ERROR "mean squared error ${mse} beside the sum ${sse}")
+endif()
+
+# The summed squared error of `test` is the total of `run`.
+norvel(run ${WORK}/trained.nnml ${WORK}/test.txt)
+string(REGEX MATCH "total ([^\n]+)\n$" _ "${out}")
+expect_equal("run's total" "${CMAKE_MATCH_1}" "${sse}")
+# -o gives the same lines in a file.
+set(printed "${out}")
+norvel(run ${WORK}/trained.nnml ${WORK}/test.txt -o ${WORK}/run.txt)
+expect_equal("run -o" "${out}" "")
+file(READ ${WORK}/run.txt written)
+expect_equal("run -o" "${written}" "${printed}")
+
+# One output: two classes, split at 0.5 (XOR, trained).
+norvel(new --layers 2,2,1 --seed 1 -o ${WORK}/xor.nnml)
+norvel(train ${WORK}/xor.nnml ${xor} --epochs 3000 -o ${WORK}/xor.nnml)
+norvel(test ${WORK}/xor.nnml ${xor})
+if(NOT out MATCHES "accuracy              100% \\(4 of 4, output at least 0\\.5 for class 1\\)\nconfusion matrix \\(rows: target class, columns: predicted class\\)\n        0  1\n     0  2  0\n     1  0  2\n$")
+  message(FATAL_ERROR "xor:\n${out}")
+endif()

@@ -1,0 +1,64 @@
+// The load check through the paradigm itself, as another front end uses it:
+// a document saved whole loads checked; each damage is named with its line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "Document.h"
+#include "LoadCheck.h"
+#include "NetworkDriver.h"
+#include "ParadigmModule.h"
+
+namespace {
+
+using NorvelHost::Document;
+
+struct Damage {
+    const char* find;
+    const char* replace;
+    const char* error;  // what the checked load says after the name
+};
+
+TEST(LoadCheck, ACheckedLoadNamesWhatDidNotComeBack) {
+    NorvelHost::ParadigmModule module;
+    ASSERT_TRUE(module.Open(NORVEL_TEST_MODULE)) << module.Error();
+    auto original = module.Create();
+    ASSERT_TRUE(original);
+    NorvelHost::NetworkDriver driver(*original);
+    Norvel::IDX layer;
+    ASSERT_TRUE(driver.InsertLayer(2, 1, layer) && driver.InsertLayer(1, 1, layer) && driver.InsertTract(0, 1));
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(Document::Save(*original, 6, text, error)) << error;
+
+    auto whole = module.Create();
+    ASSERT_TRUE(Document::LoadChecked(*whole, text, "net", error)) << error;
+    std::string problem;
+    ASSERT_TRUE(NorvelHost::LoadCheck::Structure(*whole, problem)) << problem;
+
+    const Damage damages[] = {
+        {"<Par Name = \"Width\" Value = \"2\">", "<Par Name = \"Width\" Value = \"3\">",
+         "net:17: the Nodes list of Layer(0) has 2 rows for the 3 nodes of Width 3 and Height 1: node 2 has none"},
+        {"<Connections ToNode = \"0\">", "<Connections ToNode = \"1\">",
+         "net:39: ToNode 1 is outside Layer(1), which has 1 nodes"},
+        {"</ParList>\n</Connections>", "0 0.5\n</ParList>\n</Connections>",
+         "net:44: a second row for Weight(0,0) of Tract(1,0)"},
+        {"<Par Name = \"Alpha\" Value = \"0.1\">", "<Par Name = \"Alpha\" Value = \"inf\">",
+         "net:5: Alpha = 'inf' is not a finite number"},
+    };
+    for (const Damage& d : damages) {
+        std::string damaged = text;
+        const std::size_t at = damaged.find(d.find);
+        ASSERT_NE(at, std::string::npos) << d.find << "\n" << text;
+        damaged.replace(at, std::string(d.find).size(), d.replace);
+        auto paradigm = module.Create();
+        EXPECT_FALSE(Document::LoadChecked(*paradigm, damaged, "net", error)) << d.find;
+        EXPECT_EQ(error, d.error) << damaged;
+        // The reader alone takes it.
+        auto lenient = module.Create();
+        EXPECT_TRUE(Document::Load(*lenient, damaged, "net", error)) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""norvel's outputs never destroy anything, and its inputs are bounded.
+
+Each case runs the built program as a user would: devices, FIFOs, symbolic
+links, private files, a closed standard error, a full file system, signals
+during training, endless input from a generator process. Afterwards a target
+holds its old content or the complete new document, never a partial one, a
+device stays a device, and no *.tmp file is left.
+
+usage: SafeOutputs.py NORVEL WORK EXAMPLES [CASE...]
+"""
+import glob
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import threading
+import time
+
+NORVEL, WORK, EXAMPLES = sys.argv[1:4]
+ONLY = sys.argv[4:]
+XOR = os.path.join(EXAMPLES, "xor.txt")
+failures = []
+
+
+def run(*args, **kw):
+    return subprocess.run([NORVEL, *args], capture_output=True, text=True, **kw)
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def no_temporaries(folder):
+    left = glob.glob(os.path.join(folder, "**", "*.tmp"), recursive=True)
+    check(not left, f"temporary files left: {left}")
+
+
+def complete_document(path):
+    with open(path, "rb") as f:
+        text = f.read()
+    check(text.startswith(b"<General>\n") and text.endswith(b"</General>\n"), f"{path} is not a complete document")
+    shown = run("show", path)
+    check(shown.returncode == 0, f"{path} does not load: {shown.stderr}")
+    return text
+
+
+def new_net(path, layers="2,2,1"):
+    r = run("new", "--layers", layers, "--seed", "1", "-o", path)
+    check(r.returncode == 0, r.stderr)
+    return open(path, "rb").read()
+
+
+def case_devices(work):
+    # The system's null device, and a device node of our own where we may make one.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    devices = ["/dev/null"]
+    if os.geteuid() == 0:
+        own = os.path.join(work, "null")
+        os.mknod(own, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        devices.append(own)
+    else:
+        print("  (not root: no device node of our own, /dev/null only)")
+    for device in devices:
+        for args in (["new", "--layers", "2,1", "-o", device],
+                     ["train", net, XOR, "--epochs", "3", "--log", device, "-o", os.path.join(work, "out.nnml")],
+                     ["train", net, XOR, "--epochs", "3", "-o", device]):
+            r = run(*args)
+            check(r.returncode == 0, f"{args}: {r.stderr}")
+            check(stat.S_ISCHR(os.stat(device).st_mode), f"{device} is no longer a character device after {args}")
+    # A device that refuses every write: the failure is reported with the system's reason.
+    r = run("train", net, XOR, "--epochs", "3", "--log", "/dev/full", "-o", os.path.join(work, "kept.nnml"))
+    check(r.returncode == 1 and "'/dev/full': No space left on device" in r.stderr, r.stderr)
+    check(not os.path.exists(os.path.join(work, "kept.nnml")), "the network was written although its log failed")
+    r = run("new", "--layers", "2,1", "-o", "/dev/full")
+    check(r.returncode == 1 and "No space left on device" in r.stderr, r.stderr)
+
+
+def case_fifo(work):
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    got = {}
+
+    def reader():
+        with open(fifo, "rb") as f:
+            got["text"] = f.read()
+
+    t = threading.Thread(target=reader)
+    t.start()
+    r = run("new", "--layers", "2,2,1", "--seed", "1", "-o", fifo, timeout=30)
+    t.join(30)
+    check(r.returncode == 0, r.stderr)
+    check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO was replaced")
+    check(got.get("text", b"").endswith(b"</General>\n"), "the reader of the FIFO did not get the document")
+
+
+def case_symlink(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    real = os.path.join(work, "real.nnml")
+    shutil.copy(net, real)
+    link = os.path.join(work, "link.nnml")
+    os.symlink("real.nnml", link)
+    r = run("train", link, XOR, "--epochs", "5", "-o", link)
+    check(r.returncode == 0, r.stderr)
+    check(os.path.islink(link) and os.readlink(link) == "real.nnml", "the symbolic link was replaced")
+    check(complete_document(real) != open(net, "rb").read(), "the link's target was not written")
+    # A link to a file that does not exist yet: the file is made where it points.
+    os.mkdir(os.path.join(work, "sub"))
+    dangling = os.path.join(work, "dangling.nnml")
+    os.symlink("sub/made.nnml", dangling)
+    r = run("new", "--layers", "2,1", "-o", dangling)
+    check(r.returncode == 0, r.stderr)
+    check(os.path.islink(dangling), "the dangling link was replaced")
+    complete_document(os.path.join(work, "sub", "made.nnml"))
+
+
+def case_private_file(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    os.chmod(net, 0o600)
+    r = run("train", net, XOR, "--epochs", "5", "-o", net)
+    check(r.returncode == 0, r.stderr)
+    mode = stat.S_IMODE(os.stat(net).st_mode)
+    check(mode == 0o600, f"a 0600 network became {oct(mode)}")
+    os.chmod(net, 0o640)
+    r = run("train", net, XOR, "--epochs", "5", "-o", net)
+    mode = stat.S_IMODE(os.stat(net).st_mode)
+    check(r.returncode == 0 and mode == 0o640, f"a 0640 network became {oct(mode)}")
+
+
+def case_stderr_closed(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    out = os.path.join(work, "out.nnml")
+    r = subprocess.run([NORVEL, "train", net, XOR, "--epochs", "100", "-o", out], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, preexec_fn=lambda: os.close(2))
+    check(r.returncode == 0, f"exit code {r.returncode}")
+    text = complete_document(out)
+    check(b"epoch" not in text, "progress lines went into the saved network")
+
+
+def case_full_file_system(work):
+    small = os.path.join(work, "small")
+    os.mkdir(small)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
+                             capture_output=True, text=True) if os.geteuid() == 0 else None
+    if mounted is None or mounted.returncode != 0:
+        print("  skipped: no small file system can be mounted here (%s)" %
+              ("not root" if mounted is None else mounted.stderr.strip()))
+        return
+    try:
+        net = os.path.join(work, "net.nnml")
+        new_net(net)
+        old = os.path.join(work, "old.nnml")
+        shutil.copy(net, old)
+        before = open(old, "rb").read()
+        # The log fills the file system during training: reported when it happens, NET not replaced.
+        r = run("train", net, XOR, "--epochs", "200000", "--log", os.path.join(small, "log.csv"), "-o", old,
+                timeout=120)
+        check(r.returncode == 1 and "No space left on device" in r.stderr, r.stderr)
+        check("trained 200000 epochs" not in r.stderr, "training ran to its end after the log failed")
+        check(open(old, "rb").read() == before, "the network was replaced although the log failed")
+        os.remove(os.path.join(small, "log.csv"))
+        # A network larger than the file system: the old file stays, nothing temporary is left.
+        target = os.path.join(small, "net.nnml")
+        new_net(target)
+        kept = open(target, "rb").read()
+        r = run("new", "--layers", "100,100,10", "-o", target)
+        check(r.returncode == 1 and "No space left on device" in r.stderr, r.stderr)
+        check(open(target, "rb").read() == kept, "the old network on the full file system was damaged")
+        no_temporaries(small)
+    finally:
+        subprocess.run(["umount", small])
+
+
+def interrupt(work, signals, code, layers="2,2,1", patterns=XOR):
+    net = os.path.join(work, "net.nnml")
+    new_net(net, layers)
+    out = os.path.join(work, "out.nnml")
+    shutil.copy(net, out)
+    old = open(out, "rb").read()
+    log = os.path.join(work, "log.csv")
+    p = subprocess.Popen([NORVEL, "train", net, patterns, "--epochs", "4000000000", "--log", log, "-o", out],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    # The log is written as training goes: wait for its lines.
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if os.path.exists(log) and open(log).read().count("\n") >= 3:
+            break
+        time.sleep(0.05)
+    check(open(log).read().count("\n") >= 3, "the log is not written as training goes")
+    for s in signals:
+        p.send_signal(s)
+        time.sleep(0.002)
+    _, err = p.communicate(timeout=60)
+    check(p.returncode == code, f"exit code {p.returncode}, expected {code}: {err}")
+    return err, old, open(out, "rb").read()
+
+
+def case_sigint(work):
+    err, old, now = interrupt(work, [signal.SIGINT], 130)
+    check("interrupted by SIGINT" in err and "the network trained so far is written to" in err, err)
+    complete_document(os.path.join(work, "out.nnml"))
+    check(now != old, "the network trained so far was not written")
+    lines = open(os.path.join(work, "log.csv")).read().splitlines()
+    check(lines[0] == "epoch,error" and all(l.count(",") == 1 for l in lines[1:]), "the log's last line is partial")
+
+
+def case_sigterm(work):
+    err, old, now = interrupt(work, [signal.SIGTERM], 143)
+    check("interrupted by SIGTERM" in err, err)
+    complete_document(os.path.join(work, "out.nnml"))
+
+
+def case_second_sigint(work):
+    # A network that takes a while to save, so that the second signal comes during the save.
+    patterns = os.path.join(work, "wide.txt")
+    with open(patterns, "w") as f:
+        f.write(" ".join(["0.5"] * 1000) + " 1\n")
+    err, old, now = interrupt(work, [signal.SIGINT, signal.SIGINT], 130, layers="1000,1000,1", patterns=patterns)
+    check(now == old or now.endswith(b"</General>\n"), "a partial network was written")
+    check("interrupted by SIGINT" in err, err)
+
+
+def case_sigint_show(work):
+    # Any command but train ends at once: show of a large network into a pipe that is not read.
+    net = os.path.join(work, "net.nnml")
+    new_net(net, "100,100,10")
+    p = subprocess.Popen([NORVEL, "show", net, "--all"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    time.sleep(0.5)  # the pipe is full, and the program waits to write
+    p.send_signal(signal.SIGINT)
+    err = p.stderr.read().decode()
+    p.stdout.close()
+    check(p.wait(timeout=30) == 130 and "interrupted by SIGINT" in err, f"exit code {p.returncode}: {err}")
+
+
+def endless(args, source, bound):
+    """Feeds an endless stream from `source` to norvel; returns its error, checking it read at most `bound`."""
+    p = subprocess.Popen([NORVEL, *args], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    written = 0
+
+    def feed():
+        nonlocal written
+        try:
+            while written <= 50 * bound:
+                piece = source()
+                p.stdin.write(piece)
+                written += len(piece)
+        except OSError:
+            pass  # the program stopped reading
+        try:
+            p.stdin.close()
+        except OSError:
+            pass
+
+    t = threading.Thread(target=feed)
+    t.start()
+    err = p.stderr.read().decode(errors="replace")
+    p.wait(timeout=60)
+    t.join(60)
+    check(p.returncode == 1, f"{args}: exit code {p.returncode}, {err!r}")
+    check(written <= bound, f"{args}: read {written} bytes of an endless stream, more than {bound}")
+    return err
+
+
+def case_endless_input(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    mib = 1 << 20
+    # Pipes hold up to 1 MiB; the program reads in pieces of 64 KiB.
+    slack = 2 * mib
+    err = endless(["show", "-"], lambda: b"\0" * 65536, mib + slack)
+    check("longer than the reader's limit kNnmlMaxTextLength = 1048576" in err, err)
+    rnd = open("/dev/urandom", "rb")
+    err = endless(["show", "-"], lambda: rnd.read(65536), slack)
+    check(err.startswith("norvel: (standard input)"), err)
+    # A document that goes on for ever after a good start.
+    first = [True]
+
+    def models():
+        piece = (b"<General>\n" if first[0] else b"") + b"<Model>\n" * 1000
+        first[0] = False
+        return piece
+
+    for lenient in ([], ["--lenient"]):
+        first[0] = True
+        err = endless(["show", "-", *lenient], models, slack)
+        check("more elements open than the reader's limit kNnmlMaxDepth = 4096" in err, err)
+    # Unknown elements, which the reader skips: the check stops at the first.
+    err = endless(["show", "-"], lambda: b"<General>\n" + b"<Unknown>\n" * 1000, slack)
+    check("(standard input):2: <Unknown> is no element of a network" in err, err)
+    err = endless(["run", net, "-"], lambda: b"0" * 65536, slack)
+    check("is too long (a value has at most 100 characters)" in err, err)
+
+
+def case_run_filter(work):
+    # run answers each line before the next one is written.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    p = subprocess.Popen([NORVEL, "run", net, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                         bufsize=1)
+    for i in range(3):
+        p.stdin.write("0 1\n")
+        p.stdin.flush()
+        line = p.stdout.readline()
+        check(line.strip() and float(line) > 0, f"no answer to line {i + 1}: {line!r}")
+    p.stdin.close()
+    check(p.wait(timeout=30) == 0, "run failed")
+
+
+CASES = [case_devices, case_fifo, case_symlink, case_private_file, case_stderr_closed, case_full_file_system,
+         case_sigint, case_sigterm, case_second_sigint, case_sigint_show, case_endless_input, case_run_filter]
+
+for case in CASES:
+    name = case.__name__[5:]
+    if ONLY and name not in ONLY:
+        continue
+    work = os.path.join(WORK, name)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    print(name)
+    try:
+        case(work)
+        no_temporaries(work)
+    except Exception as e:  # every case runs; the failures are listed at the end
+        failures.append(name)
+        print(f"  FAILED: {e}")
+if failures:
+    print("failed:", " ".join(failures))
+    sys.exit(1)
+print("all passed")

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Document.h"
+#include "NetworkDriver.h"
+#include "ParadigmModule.h"
+#include "PatternFile.h"
+#include "ScratchDir.h"
+#include "Trainer.h"
+
+namespace {
+
+using NorvelHost::Document;
+using NorvelHost::NetworkDriver;
+using NorvelHost::ParadigmModule;
+using NorvelHost::PatternFile;
+using NorvelHost::Trainer;
+
+// A 2-3-1 network with a tract from its hidden layer to itself, whose next
+// step reads the activations the last pass left.
+class TrainerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(module_.Open(NORVEL_TEST_MODULE)) << module_.Error(); }
+
+    ParadigmModule::ParadigmPtr Network() {
+        ParadigmModule::ParadigmPtr paradigm = module_.Create();
+        EXPECT_TRUE(paradigm);
+        paradigm->SetSeed(11);
+        NetworkDriver driver(*paradigm);
+        Norvel::IDX layer;
+        for (Norvel::ULong width : {2u, 3u, 1u}) EXPECT_TRUE(driver.InsertLayer(width, 1, layer)) << driver.Error();
+        EXPECT_TRUE(driver.InsertTract(0, 1) && driver.InsertTract(1, 2) && driver.InsertTract(1, 1)) << driver.Error();
+        return paradigm;
+    }
+
+    static std::vector<PatternFile::Pattern> Patterns(const std::vector<std::vector<double>>& rows) {
+        std::vector<PatternFile::Pattern> patterns;
+        for (const auto& r : rows) patterns.push_back({{r[0], r[1]}, {r[2]}, patterns.size() + 1});
+        return patterns;
+    }
+
+    // Trains a new network with `settings` to the end; its document.
+    std::string Train(Trainer::Settings settings, const std::vector<PatternFile::Pattern>* test,
+                      std::vector<Trainer::EpochResult>* epochs = nullptr) {
+        ParadigmModule::ParadigmPtr paradigm = Network();
+        NetworkDriver driver(*paradigm);
+        NetworkDriver::Ends ends;
+        EXPECT_TRUE(driver.FindEnds(ends)) << driver.Error();
+        Trainer trainer(*paradigm, ends, xor_, test, settings);
+        Trainer::EpochResult epoch;
+        while (trainer.Step(epoch)) {
+            if (epochs != nullptr) epochs->push_back(epoch);
+        }
+        EXPECT_NE(trainer.Stopped(), Trainer::Stop::Failed) << trainer.Error();
+        std::string text;
+        std::string error;
+        EXPECT_TRUE(trainer.Result(text, error)) << error;
+        return text;
+    }
+
+    ParadigmModule module_;
+    const std::vector<PatternFile::Pattern> xor_ = Patterns({{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
+};
+
+TEST_F(TrainerTest, ATestSetLearnsNothingAndDisturbsNothing) {
+    Trainer::Settings settings;
+    settings.epochs = 60;
+    const std::vector<PatternFile::Pattern> test = Patterns({{0.2, 0.9, 0.7}, {0.5, 0.5, 0.1}});
+    std::vector<Trainer::EpochResult> plain;
+    std::vector<Trainer::EpochResult> tested;
+    EXPECT_EQ(Train(settings, nullptr, &plain), Train(settings, &test, &tested));
+    ASSERT_EQ(plain.size(), 60u);
+    ASSERT_EQ(tested.size(), 60u);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].error, tested[i].error);
+        EXPECT_FALSE(plain[i].tested);
+        EXPECT_TRUE(tested[i].tested);
+        EXPECT_GT(tested[i].testError, 0.0);
+    }
+}
+
+TEST_F(TrainerTest, OrdersArePermutationsOfTheSeedAndEpochAlone) {
+    const std::vector<std::size_t> a = Trainer::Order(50, 7, 3);
+    std::vector<std::size_t> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i);
+    EXPECT_EQ(a, Trainer::Order(50, 7, 3));
+    EXPECT_NE(a, Trainer::Order(50, 7, 4));
+    EXPECT_NE(a, Trainer::Order(50, 8, 3));
+    EXPECT_TRUE(Trainer::Order(0, 7, 1).empty());
+    EXPECT_EQ(Trainer::Order(1, 7, 1), std::vector<std::size_t>{0});
+}
+
+TEST_F(TrainerTest, StopsAtTheGoalTheEpochsOrAFailure) {
+    Trainer::Settings settings;
+    settings.epochs = 5000;
+    settings.hasGoal = true;
+    settings.goal = 0.05;
+    std::vector<Trainer::EpochResult> epochs;
+    Train(settings, nullptr, &epochs);
+    ASSERT_FALSE(epochs.empty());
+    EXPECT_LT(epochs.size(), 5000u);
+    EXPECT_LE(epochs.back().error, 0.05);
+    EXPECT_GT(epochs[epochs.size() - 2].error, 0.05);
+
+    // Resumed at or past the last epoch: nothing to run.
+    settings.resumeAfter = 5000;
+    epochs.clear();
+    Train(settings, nullptr, &epochs);
+    EXPECT_TRUE(epochs.empty());
+
+    // A target whose squared error overflows.
+    ParadigmModule::ParadigmPtr paradigm = Network();
+    NetworkDriver driver(*paradigm);
+    NetworkDriver::Ends ends;
+    ASSERT_TRUE(driver.FindEnds(ends));
+    const std::vector<PatternFile::Pattern> wild = Patterns({{0, 1, 1}, {1, 1, 1e200}});
+    Trainer trainer(*paradigm, ends, wild, nullptr, Trainer::Settings());
+    Trainer::EpochResult epoch;
+    while (trainer.Step(epoch)) {
+    }
+    EXPECT_EQ(trainer.Stopped(), Trainer::Stop::Failed);
+    EXPECT_EQ(trainer.Error(), "epoch 1: the summed squared error is not finite; a smaller --eta may help");
+}
+
+TEST_F(TrainerTest, ACheckpointThatCannotBeWrittenStopsTheRun) {
+    ScratchDir dir("trainer-checkpoint");
+    Trainer::Settings settings;
+    settings.epochs = 10;
+    settings.checkpoint = dir.Path("no/such/folder/ck.nnml");
+    settings.checkpointEvery = 4;
+    ParadigmModule::ParadigmPtr paradigm = Network();
+    NetworkDriver driver(*paradigm);
+    NetworkDriver::Ends ends;
+    ASSERT_TRUE(driver.FindEnds(ends));
+    Trainer trainer(*paradigm, ends, xor_, nullptr, settings);
+    Trainer::EpochResult epoch;
+    int steps = 0;
+    while (trainer.Step(epoch)) ++steps;
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(trainer.Stopped(), Trainer::Stop::Failed);
+    EXPECT_EQ(trainer.Error().rfind("checkpoint after epoch 4: cannot write", 0), 0u) << trainer.Error();
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+// The pictures as a reader's program sees them: parsed by an XML parser,
+// their structure and coordinates checked against the data drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "CurvePicture.h"
+#include "NetworkPicture.h"
+#include "Palette.h"
+#include "RegionsPicture.h"
+#include "SvgDocument.h"
+#include "WeightsPicture.h"
+
+using namespace NorvelPictures;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const char kBlueEnd[] = "#2166ac";
+const char kRedEnd[] = "#b2182b";
+
+// A standalone picture: one svg element that scales, says what it is, and
+// neither runs nor fetches anything.
+void ExpectStandalone(const SvgDocument& doc, const std::string& title) {
+    ASSERT_TRUE(doc.Parsed()) << doc.Error();
+    const tinyxml2::XMLElement* root = doc.Root();
+    ASSERT_STREQ(root->Name(), "svg");
+    EXPECT_STREQ(root->Attribute("xmlns"), "http://www.w3.org/2000/svg");
+    const std::string viewBox = SvgDocument::String(root, "viewBox");
+    EXPECT_EQ(viewBox.rfind("0 0 ", 0), 0u) << viewBox;
+    const tinyxml2::XMLElement* t = root->FirstChildElement("title");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->GetText()), title);
+    for (const tinyxml2::XMLElement* e : doc.All()) {
+        const std::string name = e->Name();
+        EXPECT_TRUE(name != "script" && name != "foreignObject" && name != "image" && name != "iframe") << name;
+        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+            const std::string an = a->Name();
+            const std::string av = a->Value();
+            EXPECT_EQ(an.find("href"), std::string::npos) << name << " " << an;
+            EXPECT_NE(an.rfind("on", 0), 0u) << name << " " << an;  // no event handlers
+            if (e != root || an != "xmlns") {
+                EXPECT_EQ(av.find("//"), std::string::npos) << an << "=" << av;
+            }
+            const std::size_t url = av.find("url(");
+            if (url != std::string::npos) {
+                EXPECT_EQ(av.compare(url, 5, "url(#"), 0) << av;
+            }
+        }
+    }
+}
+
+std::string Fill(const tinyxml2::XMLElement* e) { return SvgDocument::String(e, "fill"); }
+
+CurvePicture::Series Logged(const std::string& name, std::size_t epochs, double start, bool test) {
+    CurvePicture::Series s;
+    s.name = name;
+    for (std::size_t i = 1; i <= epochs; ++i) {
+        s.epochs.push_back(static_cast<double>(i));
+        s.errors.push_back(start / static_cast<double>(i));
+        if (test && i % 2 == 0) {
+            s.testEpochs.push_back(static_cast<double>(i));
+            s.testErrors.push_back(1.5 * start / static_cast<double>(i));
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(CurvePicture, APointPerEpochFallingWithTheErrorAndALegendEntryPerLine) {
+    CurvePicture::Options options;
+    options.hasGoal = true;
+    options.goal = 0.05;
+    const std::vector<CurvePicture::Series> runs = {Logged("a.csv", 40, 1.0, true), Logged("b<&>.csv", 25, 2.0, false)};
+    const std::string text = CurvePicture::Draw(runs, options);
+    SvgDocument doc(text);
+    ExpectStandalone(doc, "Training and test error per epoch");
+
+    const auto training = doc.Find("polyline", "training");
+    const auto test = doc.Find("polyline", "test");
+    ASSERT_EQ(training.size(), 2u);
+    ASSERT_EQ(test.size(), 1u);
+    EXPECT_EQ(SvgDocument::Points(training[0]).size(), 40u);
+    EXPECT_EQ(SvgDocument::Points(training[1]).size(), 25u);
+    EXPECT_EQ(SvgDocument::Points(test[0]).size(), 20u);
+    // Distinct colours per run; the test line dashed in its run's colour.
+    EXPECT_NE(SvgDocument::String(training[0], "stroke"), SvgDocument::String(training[1], "stroke"));
+    EXPECT_EQ(SvgDocument::String(test[0], "stroke"), SvgDocument::String(training[0], "stroke"));
+    EXPECT_FALSE(SvgDocument::String(test[0], "stroke-dasharray").empty());
+
+    // x grows with the epoch, y (downwards) with falling error; the goal lies
+    // below the start of both runs.
+    const auto p = SvgDocument::Points(training[0]);
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        EXPECT_GT(p[i].first, p[i - 1].first);
+        EXPECT_GT(p[i].second, p[i - 1].second);
+    }
+    const auto q = SvgDocument::Points(training[1]);
+    EXPECT_LT(q[0].second, p[0].second);  // run b starts at twice the error: higher up
+    EXPECT_NEAR(q[0].first, p[0].first, 1e-9);
+    const auto goal = doc.Find("line", "goal");
+    ASSERT_EQ(goal.size(), 1u);
+    EXPECT_GT(SvgDocument::Number(goal[0], "y1"), p[0].second);
+
+    const std::string words = doc.Text();
+    EXPECT_NE(words.find("epoch"), std::string::npos);
+    EXPECT_NE(words.find("total squared error"), std::string::npos);
+    EXPECT_NE(words.find("a.csv (training)"), std::string::npos);
+    EXPECT_NE(words.find("a.csv (test)"), std::string::npos);
+    EXPECT_NE(words.find("b<&>.csv (training)"), std::string::npos);
+    EXPECT_NE(words.find("goal"), std::string::npos);
+
+    EXPECT_EQ(CurvePicture::Draw(runs, options), text) << "the same data, the same bytes";
+}
+
+TEST(CurvePicture, LogarithmicAxisSpacesDecadesEquallyAndLongRunsAreReduced) {
+    CurvePicture::Series s;
+    s.name = "decades";
+    for (int i = 0; i < 4; ++i) {
+        s.epochs.push_back(i + 1);
+        s.errors.push_back(std::pow(10.0, -i));
+    }
+    CurvePicture::Options options;
+    options.logScale = true;
+    SvgDocument doc(CurvePicture::Draw({s}, options));
+    ExpectStandalone(doc, "Training error per epoch");
+    const auto p = SvgDocument::Points(doc.Find("polyline", "training").at(0));
+    ASSERT_EQ(p.size(), 4u);
+    const double step = p[1].second - p[0].second;
+    EXPECT_GT(step, 0);
+    EXPECT_NEAR(p[2].second - p[1].second, step, 0.02);
+    EXPECT_NEAR(p[3].second - p[2].second, step, 0.02);
+    EXPECT_NE(doc.Text().find("(log scale)"), std::string::npos);
+
+    // A zero error on a logarithmic axis stays inside the picture.
+    s.errors[3] = 0.0;
+    const auto z = SvgDocument::Points(SvgDocument(CurvePicture::Draw({s}, options)).Find("polyline", "training").at(0));
+    EXPECT_TRUE(std::isfinite(z[3].second));
+
+    CurvePicture::Series longRun = Logged("long", CurvePicture::kMaxPoints + 1000, 1.0, false);
+    SvgDocument reduced(CurvePicture::Draw({longRun}, CurvePicture::Options()));
+    ASSERT_TRUE(reduced.Parsed());
+    EXPECT_EQ(SvgDocument::Points(reduced.Find("polyline", "training").at(0)).size(), CurvePicture::kMaxPoints);
+    EXPECT_EQ(reduced.Find("text", "note").size(), 1u);
+}
+
+TEST(CurvePicture, NoRunsOrEmptyRunsStillGiveAPicture) {
+    for (const auto& runs : {std::vector<CurvePicture::Series>{}, std::vector<CurvePicture::Series>{Logged("e", 0, 1, false)},
+                             std::vector<CurvePicture::Series>{Logged("one", 1, 1, false)}}) {
+        SvgDocument doc(CurvePicture::Draw(runs, CurvePicture::Options()));
+        ExpectStandalone(doc, "Training error per epoch");
+        for (const auto* e : doc.All()) {
+            for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+                const std::string v = a->Value();
+                EXPECT_EQ(v.find("nan"), std::string::npos);
+                EXPECT_EQ(v.find("inf"), std::string::npos);
+            }
+        }
+    }
+}
+
+namespace {
+
+// 2 inputs, a 3x2 grid, one output: a chain, a skip tract from the inputs
+// to the output and a tract of the grid to itself.
+NetworkDescription SmallNet() {
+    NetworkDescription net;
+    net.layers.resize(3);
+    net.layers[0] = {"Layer(0)", 0, 2, 1, {0.0, 1.0}, {0.1, -0.2}};
+    net.layers[1] = {"Layer(1)", 1, 3, 2, {0.2, 0.4, 0.5, 0.6, 0.8, 1.0}, {0.5, -1.0, 0.25, 0, 0.1, -0.1}};
+    net.layers[2] = {"Layer(2)", 2, 1, 1, {0.7}, {2.0}};
+    auto tract = [](const char* name, std::size_t to, std::size_t from, std::size_t rows, std::size_t columns) {
+        NetworkDescription::Tract t;
+        t.name = name;
+        t.to = to;
+        t.from = from;
+        t.rows = rows;
+        t.columns = columns;
+        t.hasWeights = true;
+        for (std::size_t k = 0; k < rows * columns; ++k) t.weights.push_back(0.1 * static_cast<double>(k) - 0.3);
+        t.lowest = *std::min_element(t.weights.begin(), t.weights.end());
+        t.highest = *std::max_element(t.weights.begin(), t.weights.end());
+        return t;
+    };
+    net.tracts.push_back(tract("Tract(1,0)", 1, 0, 6, 2));
+    net.tracts.push_back(tract("Tract(2,1)", 2, 1, 1, 6));
+    net.tracts.push_back(tract("Tract(2,0)", 2, 0, 1, 2));
+    NetworkDescription::Tract self = tract("Tract(1,1)", 1, 1, 6, 6);
+    for (std::size_t k = 0; k < 6; ++k) self.weights[k * 6 + k] = kNaN;  // no connection of a node to itself
+    net.tracts.push_back(self);
+    return net;
+}
+
+}  // namespace
+
+TEST(NetworkPicture, ANodePerNodeAConnectionPerWeightAndEachKindOfTractDistinct) {
+    const NetworkDescription net = SmallNet();
+    NetworkPicture::Options options;
+    const std::string text = NetworkPicture::Draw(net, options);
+    SvgDocument doc(text);
+    ExpectStandalone(doc, "Network");
+
+    EXPECT_EQ(doc.Find("circle", "node").size(), 2u + 6u + 1u);
+    EXPECT_EQ(doc.Find("path", "connection").size(), 12u + 6u + 2u + 30u);
+    const auto tracts = doc.Find("path", "tract");
+    ASSERT_EQ(tracts.size(), 4u);
+    std::vector<std::string> looks;
+    for (const auto* t : tracts) {
+        looks.push_back(SvgDocument::String(t, "stroke") + SvgDocument::String(t, "stroke-dasharray"));
+    }
+    // Chain tracts alike; the skip and the self tract unlike them and unlike each other.
+    EXPECT_EQ(looks[0], looks[1]);
+    EXPECT_NE(looks[2], looks[0]);
+    EXPECT_NE(looks[3], looks[0]);
+    EXPECT_NE(looks[3], looks[2]);
+
+    // Layers from left to right in learning order; the grid layer 3 across, 2 down.
+    const auto nodes = doc.Find("circle", "node");
+    EXPECT_LT(SvgDocument::Number(nodes[0], "cx"), SvgDocument::Number(nodes[2], "cx"));
+    EXPECT_LT(SvgDocument::Number(nodes[2], "cx"), SvgDocument::Number(nodes[8], "cx"));
+    EXPECT_LT(SvgDocument::Number(nodes[2], "cx"), SvgDocument::Number(nodes[3], "cx"));
+    EXPECT_EQ(SvgDocument::Number(nodes[2], "cx"), SvgDocument::Number(nodes[5], "cx"));
+    EXPECT_LT(SvgDocument::Number(nodes[2], "cy"), SvgDocument::Number(nodes[5], "cy"));
+    // A one-row layer stands upright.
+    EXPECT_EQ(SvgDocument::Number(nodes[0], "cx"), SvgDocument::Number(nodes[1], "cx"));
+
+    // Activations 0 and 1 take the ends of the scale, 0.5 its white centre.
+    EXPECT_EQ(Fill(nodes[0]), kBlueEnd);
+    EXPECT_EQ(Fill(nodes[1]), kRedEnd);
+    EXPECT_EQ(Fill(nodes[4]), Palette::DivergingAt(0.0));
+    // The strongest connection has the weight scale's end colour and the greatest width.
+    const auto connections = doc.Find("path", "connection");
+    const tinyxml2::XMLElement* widest = connections[0];
+    for (const auto* c : connections) {
+        if (SvgDocument::Number(c, "stroke-width") > SvgDocument::Number(widest, "stroke-width")) widest = c;
+    }
+    EXPECT_EQ(SvgDocument::String(widest, "stroke"), kRedEnd);
+
+    const std::string words = doc.Text();
+    for (const char* w : {"Layer(1) 3\xC3\x97" "2 hidden", "Layer(0) 2\xC3\x97" "1 input", "Layer(2) 1\xC3\x97" "1 output",
+                          "skip 1\xC3\x97" "2", "self 6\xC3\x97" "6", "node activation", "connection weight"}) {
+        EXPECT_NE(words.find(w), std::string::npos) << w;
+    }
+    EXPECT_EQ(NetworkPicture::Draw(net, options), text);
+
+    options.fill = NetworkPicture::Fill::Bias;
+    SvgDocument biases(NetworkPicture::Draw(net, options));
+    ASSERT_TRUE(biases.Parsed());
+    const auto b = biases.Find("circle", "node");
+    EXPECT_EQ(Fill(b[8]), kRedEnd);                     // the largest bias, 2
+    EXPECT_EQ(Fill(b[3]), Palette::DivergingAt(-0.5));  // -1 on a scale of -2 to 2
+    EXPECT_NE(biases.Text().find("node bias"), std::string::npos);
+}
+
+TEST(NetworkPicture, LargeLayersAsBlockAveragesAndLargeTractsWithoutConnections) {
+    NetworkDescription net;
+    net.layers.resize(2);
+    net.layers[0] = {"Layer(0)", 0, 100, 100, std::vector<double>(10000, 0.0), std::vector<double>(10000, 0.0)};
+    net.layers[1] = {"Layer(1)", 1, 40, 1, std::vector<double>(40, 1.0), std::vector<double>(40, 0.0)};
+    net.layers[0].activations[0] = 1.0;  // one node of the first block of 2x2
+    NetworkDescription::Tract t;
+    t.name = "Tract(1,0)";
+    t.to = 1;
+    t.rows = 40;
+    t.columns = 10000;
+    t.hasWeights = true;
+    t.lowest = -1;
+    t.highest = 1;
+    net.tracts.push_back(t);
+    SvgDocument doc(NetworkPicture::Draw(net, NetworkPicture::Options()));
+    ExpectStandalone(doc, "Network");
+    const auto blocks = doc.Find("rect", "block");
+    ASSERT_EQ(blocks.size(), 50u * 50u);
+    EXPECT_EQ(Fill(blocks[0]), Palette::Diverging(0.25, 0, 0.5, 1));
+    EXPECT_EQ(doc.Find("circle", "node").size(), 40u);
+    EXPECT_TRUE(doc.Find("path", "connection").empty());
+    EXPECT_NE(doc.Text().find("averages of 2\xC3\x97" "2 nodes"), std::string::npos);
+}
+
+namespace {
+
+WeightMatrix Matrix(std::size_t rows, std::size_t columns, std::size_t fromWidth, std::size_t fromHeight) {
+    WeightMatrix m;
+    m.name = "Tract(1,0)";
+    m.toName = "Layer(1)";
+    m.fromName = "Layer(0)";
+    m.rows = rows;
+    m.columns = columns;
+    m.fromWidth = fromWidth;
+    m.fromHeight = fromHeight;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            m.values.push_back(std::sin(static_cast<double>(r * 7 + c * 3)) * 0.5);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(WeightsPicture, ACellPerWeightColouredFromTheZeroCentredScale) {
+    WeightMatrix m = Matrix(5, 7, 7, 1);
+    m.values[2 * 7 + 3] = 2.0;   // the largest weight
+    m.values[4 * 7 + 6] = -1.0;  // half of it, negative
+    m.values[0] = kNaN;          // no connection
+    SvgDocument doc(WeightsPicture::Draw(m, WeightsPicture::Options()));
+    ExpectStandalone(doc, "Weights of Tract(1,0)");
+    const auto groups = doc.Find("g", "cells");
+    ASSERT_EQ(groups.size(), 1u);
+    std::vector<const tinyxml2::XMLElement*> cells;
+    for (const auto* e = groups[0]->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+        cells.push_back(e);
+    }
+    ASSERT_EQ(cells.size(), 35u);
+    auto cell = [&](int r, int c) -> const tinyxml2::XMLElement* {
+        for (const auto* e : cells) {
+            if (SvgDocument::Number(e, "x") == c && SvgDocument::Number(e, "y") == r) return e;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(cell(2, 3), nullptr);
+    EXPECT_EQ(Fill(cell(2, 3)), kRedEnd);
+    EXPECT_EQ(Fill(cell(4, 6)), Palette::DivergingAt(-0.5));
+    EXPECT_EQ(Fill(cell(0, 0)), Palette::Missing());
+    const std::string words = doc.Text();
+    for (const char* w : {"from-node (Layer(0))", "to-node (Layer(1))", "weight", "weights from \xE2\x88\x92" "1 to 2"}) {
+        EXPECT_NE(words.find(w), std::string::npos) << w;
+    }
+    // Numbered axes: every node of so small a matrix.
+    for (const char* n : {"0", "4", "6"}) EXPECT_NE(words.find(std::string("\n") + n + "\n"), std::string::npos) << n;
+}
+
+TEST(WeightsPicture, AMillionWeightsAsBlockAveragesOfAFewMegabytes) {
+    WeightMatrix m = Matrix(1024, 1024, 32, 32);
+    for (double& v : m.values) v = 0.0;
+    for (std::size_t r = 0; r < 8; ++r) {
+        for (std::size_t c = 0; c < 8; ++c) m.values[r * 1024 + 1016 + c] = 3.0;  // the last block of the first row
+    }
+    const std::string text = WeightsPicture::Draw(m, WeightsPicture::Options());
+    EXPECT_LT(text.size(), 2u * 1024 * 1024);
+    SvgDocument doc(text);
+    ExpectStandalone(doc, "Weights of Tract(1,0)");
+    const auto rects = doc.Find("g", "cells").at(0);
+    std::size_t count = 0;
+    const tinyxml2::XMLElement* last = nullptr;
+    for (const auto* e = rects->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+        ++count;
+        if (SvgDocument::Number(e, "x") == 127 && SvgDocument::Number(e, "y") == 0) last = e;
+    }
+    EXPECT_EQ(count, 128u * 128u);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Fill(last), kRedEnd);
+    EXPECT_NE(doc.Text().find("128\xC3\x97" "128 averages of blocks of 8\xC3\x97" "8 weights"), std::string::npos);
+
+    WeightsPicture::Options fields;
+    fields.fields = true;
+    const std::string fieldText = WeightsPicture::Draw(m, fields);
+    EXPECT_LT(fieldText.size(), 5u * 1024 * 1024);
+    SvgDocument f(fieldText);
+    ASSERT_TRUE(f.Parsed());
+    EXPECT_EQ(f.Find("g", "field").size(), WeightsPicture::kMaxFields);
+    EXPECT_NE(f.Text().find("the first 256 of 1024 to-nodes; averages of 2\xC3\x97" "2 weights"), std::string::npos);
+}
+
+TEST(WeightsPicture, ReceptiveFieldsLayTheWeightsOnTheFromLayersGrid) {
+    WeightMatrix m = Matrix(3, 12, 4, 3);
+    m.values[1 * 12 + 2 * 4 + 3] = 5.0;  // node 1, grid column 3, row 2
+    WeightsPicture::Options options;
+    options.fields = true;
+    ASSERT_TRUE(WeightsPicture::HasFields(m));
+    SvgDocument doc(WeightsPicture::Draw(m, options));
+    ExpectStandalone(doc, "Weights of Tract(1,0) (receptive fields)");
+    const auto fields = doc.Find("g", "field");
+    ASSERT_EQ(fields.size(), 3u);
+    const auto* cells = fields[1]->FirstChildElement("g");
+    std::size_t count = 0;
+    for (const auto* e = cells->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+        ++count;
+        const bool peak = SvgDocument::Number(e, "x") == 3 && SvgDocument::Number(e, "y") == 2;
+        EXPECT_EQ(Fill(e) == kRedEnd, peak);
+    }
+    EXPECT_EQ(count, 12u);
+    // A one-row from-layer has no grid: the heat map instead.
+    EXPECT_FALSE(WeightsPicture::HasFields(Matrix(3, 12, 12, 1)));
+    EXPECT_TRUE(SvgDocument(WeightsPicture::Draw(Matrix(3, 12, 12, 1), options)).Find("g", "field").empty());
+}
+
+namespace {
+
+RegionMap Plane(std::size_t outputs) {
+    RegionMap map;
+    map.xLow = -0.1;
+    map.xHigh = 1.1;
+    map.yLow = -0.1;
+    map.yHigh = 1.1;
+    map.columns = 12;
+    map.rows = 10;
+    map.outputs = outputs;
+    for (std::size_t r = 0; r < map.rows; ++r) {
+        for (std::size_t c = 0; c < map.columns; ++c) {
+            // Output 0 is high at the right, output 1 at the top.
+            map.values.push_back(map.SampleX(c));
+            if (outputs > 1) map.values.push_back(map.SampleY(r));
+        }
+    }
+    map.points = {{0, 0, {0, 1}}, {1, 0, {1, 0}}, {0, 1, {0, 1}}, {1, 1, {1, 0}}};
+    if (outputs == 1) {
+        for (auto& p : map.points) p.targets.resize(1);
+    }
+    return map;
+}
+
+}  // namespace
+
+TEST(RegionsPicture, OneOutputAsColourWithItsHalfContour) {
+    const RegionMap map = Plane(1);
+    SvgDocument doc(RegionsPicture::Draw(map, RegionsPicture::Options()));
+    ExpectStandalone(doc, "Decision regions");
+    const auto points = doc.Find("circle", "pattern");
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(Fill(points[0]), kBlueEnd);  // target 0
+    EXPECT_EQ(Fill(points[1]), kRedEnd);   // target 1
+    EXPECT_LT(SvgDocument::Number(points[0], "cx"), SvgDocument::Number(points[1], "cx"));
+    EXPECT_GT(SvgDocument::Number(points[0], "cy"), SvgDocument::Number(points[2], "cy"));  // up is up
+    // The output is 0.5 at x = 0.5: a vertical contour between the patterns.
+    const auto contour = doc.Find("path", "contour");
+    ASSERT_EQ(contour.size(), 1u);
+    const std::string d = SvgDocument::String(contour[0], "d");
+    const double x = std::strtod(d.c_str() + 1, nullptr);
+    EXPECT_NEAR(x, (SvgDocument::Number(points[0], "cx") + SvgDocument::Number(points[1], "cx")) / 2, 0.01);
+    // Every sample drawn: each row's runs cover its cells.
+    const auto plane = doc.Find("g", "plane").at(0);
+    double covered = 0;
+    for (const auto* e = plane->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+        covered += SvgDocument::Number(e, "width") - 0.3;
+    }
+    EXPECT_NEAR(covered, 440.0 * 10, 0.5);
+    const std::string words = doc.Text();
+    EXPECT_NE(words.find("input 0"), std::string::npos);
+    EXPECT_NE(words.find("input 1"), std::string::npos);
+    EXPECT_NE(words.find("output 0.5"), std::string::npos);
+}
+
+TEST(RegionsPicture, SeveralOutputsTakeTheColourOfTheLargest) {
+    const RegionMap map = Plane(2);
+    SvgDocument doc(RegionsPicture::Draw(map, RegionsPicture::Options()));
+    ExpectStandalone(doc, "Decision regions");
+    EXPECT_TRUE(doc.Find("path", "contour").empty());
+    const auto points = doc.Find("circle", "pattern");
+    EXPECT_EQ(Fill(points[0]), Palette::Category(1));
+    EXPECT_EQ(Fill(points[1]), Palette::Category(0));
+    // Bottom right: output 0 largest; top left: output 1.
+    const auto plane = doc.Find("g", "plane").at(0);
+    auto at = [&](double x, double y) -> std::string {
+        for (const auto* e = plane->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+            const double ex = SvgDocument::Number(e, "x"), ey = SvgDocument::Number(e, "y");
+            if (x >= ex && x < ex + SvgDocument::Number(e, "width") - 0.3 && y >= ey &&
+                y < ey + SvgDocument::Number(e, "height") - 0.3) {
+                return Fill(e);
+            }
+        }
+        return "";
+    };
+    EXPECT_EQ(at(80 + 439, 70 + 439), Palette::CategoryLight(0));
+    EXPECT_EQ(at(81, 71), Palette::CategoryLight(1));
+}

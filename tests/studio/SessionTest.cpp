@@ -1,0 +1,383 @@
+// The studio's session library through its JSON commands, on Retrovane and
+// on the small test paradigm: what a page does, and what a hostile page
+// might send.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Document.h"
+#include "NetworkDriver.h"
+#include "ParadigmModule.h"
+#include "PatternFile.h"
+#include "StudioSession.h"
+
+using nlohmann::json;
+using NorvelStudio::StudioSession;
+
+namespace {
+
+const char* const kXor = "0 0 0\n0 1 1\n1 0 1\n1 1 0\n";
+
+std::unique_ptr<StudioSession> OpenSession(const std::string& module, const std::string& net = "") {
+    StudioSession::Options options;
+    options.modulePath = module;
+    options.netPath = net;
+    std::string error;
+    auto session = StudioSession::Open(options, error);
+    EXPECT_TRUE(session) << error;
+    return session;
+}
+
+json Ok(StudioSession& s, const json& request) {
+    json answer = s.Call(request);
+    EXPECT_TRUE(answer.value("ok", false)) << request.dump() << " -> " << answer.dump();
+    return answer;
+}
+
+std::string Refused(StudioSession& s, const json& request) {
+    json answer = s.Call(request);
+    EXPECT_FALSE(answer.value("ok", true)) << request.dump() << " -> " << answer.dump();
+    return answer.value("error", "");
+}
+
+json Layer(unsigned slot) { return {{"type", 8}, {"index", slot}, {"parent", {{"type", 1}, {"index", 0}}}}; }
+json TractObject(unsigned to, unsigned from) { return {{"type", 16}, {"index", 0}, {"toLayer", Layer(to)}, {"fromLayer", Layer(from)}}; }
+
+// The General method with the given insertion number (meta information):
+// how a host finds "insert a layer" and "insert a tract" in any paradigm.
+unsigned MethodByMeta(StudioSession& s, unsigned meta) {
+    json info = Ok(s, {{"command", "info"}});
+    for (const json& type : info["catalogue"]) {
+        if (type["type"] != 1) continue;
+        for (const json& e : type["entries"]) {
+            if (e["method"] == true && e["meta"] == meta) return e["number"];
+        }
+    }
+    ADD_FAILURE() << "no method with meta information " << meta;
+    return 0;
+}
+
+// Builds a chain of layers of the given widths through the catalogue alone.
+void Build(StudioSession& s, const std::vector<int>& widths) {
+    const unsigned insertLayer = MethodByMeta(s, 3);
+    const unsigned insertTract = MethodByMeta(s, 4);
+    Ok(s, {{"command", "seed"}, {"seed", 1}});
+    for (int w : widths) {
+        Ok(s, {{"command", "method"}, {"number", insertLayer}, {"arguments", {{"Width", w}, {"Height", 1}}}});
+    }
+    for (unsigned k = 0; k + 1 < widths.size(); ++k) {
+        Ok(s, {{"command", "method"}, {"number", insertTract}, {"object", TractObject(k + 1, k)}});
+    }
+}
+
+json FirstConnection(StudioSession& s, unsigned to, unsigned from) {
+    json children = Ok(s, {{"command", "children"}, {"parent", TractObject(to, from)}});
+    for (const json& g : children["groups"]) {
+        if (g["type"] == 64) return g["items"][0]["object"];
+    }
+    ADD_FAILURE() << "the tract has no connections: " << children.dump();
+    return json();
+}
+
+json AwaitRun(StudioSession& s) {
+    for (int i = 0; i < 3000; ++i) {
+        json status = Ok(s, {{"command", "status"}});
+        if (status["run"]["state"] != "running") return status["run"];
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "training did not end";
+    return json();
+}
+
+class AnyParadigm : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AnyParadigm, BuildsEditsUndoesAndNamesThroughTheCatalogue) {
+    auto s = OpenSession(GetParam());
+    ASSERT_TRUE(s);
+    Build(*s, {2, 3});
+    json network = Ok(*s, {{"command", "network"}});
+    ASSERT_EQ(network["layers"].size(), 2u);
+    EXPECT_EQ(network["layers"][0]["nodes"], 2);
+    EXPECT_EQ(network["layers"][1]["nodes"], 3);
+    EXPECT_EQ(network["layers"][0]["role"], "input");
+    EXPECT_EQ(network["layers"][1]["role"], "output");
+    ASSERT_EQ(network["tracts"].size(), 1u);
+
+    // A connection's form, built from its descriptors, and an edit read back.
+    const json connection = FirstConnection(*s, 1, 0);
+    json form = Ok(*s, {{"command", "object"}, {"object", connection}});
+    ASSERT_FALSE(form["parameters"].empty());
+    const json weight = form["parameters"][0];
+    EXPECT_EQ(weight["kind"], "continuous");
+    const double before = weight["value"];
+    Ok(*s, {{"command", "set"}, {"object", connection}, {"number", weight["number"]}, {"value", 0.375}});
+    EXPECT_EQ(Ok(*s, {{"command", "object"}, {"object", connection}})["parameters"][0]["value"], 0.375);
+
+    // Undo and redo of the value, then of the structure.
+    Ok(*s, {{"command", "undo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "object"}, {"object", connection}})["parameters"][0]["value"], before);
+    Ok(*s, {{"command", "redo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "object"}, {"object", connection}})["parameters"][0]["value"], 0.375);
+    Ok(*s, {{"command", "undo"}});
+    Ok(*s, {{"command", "undo"}});  // the tract
+    EXPECT_TRUE(Ok(*s, {{"command", "network"}})["tracts"].empty());
+    Ok(*s, {{"command", "redo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "network"}})["tracts"].size(), 1u);
+
+    // A custom name, kept through undo and redo of other changes.
+    Ok(*s, {{"command", "rename"}, {"object", Layer(1)}, {"name", "hidden codes"}});
+    EXPECT_EQ(Ok(*s, {{"command", "object"}, {"object", Layer(1)}})["name"], "hidden codes");
+    EXPECT_NE(Refused(*s, {{"command", "rename"}, {"object", Layer(0)}, {"name", "hidden codes"}}).find("already"),
+              std::string::npos);
+    Ok(*s, {{"command", "method"}, {"number", MethodByMeta(*s, 3)}, {"arguments", {{"Width", 1}, {"Height", 1}}}});
+    Ok(*s, {{"command", "undo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "network"}})["layers"][1]["name"], "hidden codes");
+
+    // The document holds 17 digits.
+    Ok(*s, {{"command", "set"}, {"object", connection}, {"number", weight["number"]}, {"value", 0.1}});
+    const std::string text = Ok(*s, {{"command", "document"}})["text"];
+    EXPECT_NE(text.find("0.10000000000000001"), std::string::npos);
+}
+
+TEST_P(AnyParadigm, RefusesHostileCommandsAndGoesOn) {
+    auto s = OpenSession(GetParam());
+    ASSERT_TRUE(s);
+    EXPECT_NE(Refused(*s, {{"command", "undo"}}).find("nothing to undo"), std::string::npos);
+    EXPECT_NE(Refused(*s, {{"command", "redo"}}).find("nothing to redo"), std::string::npos);
+    Build(*s, {2, 1});
+    const json connection = FirstConnection(*s, 1, 0);
+    struct Case {
+        json request;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"command", "object"}, {"object", Layer(7)}}, "no such object"},
+        {{{"command", "object"}, {"object", {{"type", 8}, {"index", -1}}}}, "whole number"},
+        {{{"command", "object"}, {"object", {{"type", 8}, {"bogus", 1}}}}, "no part"},
+        {{{"command", "object"}, {"object", "layer 1"}}, "must be given as"},
+        {{{"command", "set"}, {"object", connection}, {"number", 99}, {"value", 1}}, "no parameter number 99"},
+        {{{"command", "set"}, {"object", connection}, {"number", 0}, {"value", "heavy"}}, "takes a finite number"},
+        {{{"command", "set"}, {"object", connection}, {"number", 0}}, "needs a \"value\""},
+        {{{"command", "method"}, {"number", 4000}}, "no method number 4000"},
+        {{{"command", "method"}, {"number", MethodByMeta(*s, 3)}, {"arguments", {{"Depth", 1}}}}, "no argument \"Depth\""},
+        {{{"command", "children"}, {"limit", 1000000}}, "from 0 to"},
+        {{{"command", "forward"}, {"inputs", {1}}}, "list of 2 numbers"},
+        {{{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", 42}}}}, "no pattern set 42"},
+        {{{"command", "train"}, {"action", "fly"}}, "start, step, pause or stop"},
+        {{{"command", "train"}, {"action", "pause"}}, "not running"},
+        {{{"command", "addPatterns"}, {"name", "bad"}, {"text", "0 0 x\n"}}, "bad:1:"},
+        {{{"command", "open"}, {"text", "<NNML><General"}, {"name", "broken.nnml"}}, "broken.nnml:"},
+        {{{"command", "save"}}, "without a network file"},
+        {{{"command", "tract"}, {"object", TractObject(0, 1)}}, "no such object"},
+        {{{"command", "compare"}}, "no network is marked"},
+        {{{"command", "launch"}}, "no command \"launch\""},
+        {{{"verb", "info"}}, "needs \"command\""},
+        {json::array({1, 2}), "JSON object"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(Refused(*s, c.request).find(c.message), std::string::npos) << c.request.dump();
+    }
+    // Text that is not a command at all.
+    EXPECT_NE(s->CallText("{\"command\": ").find("not JSON"), std::string::npos);
+    EXPECT_NE(s->CallText(std::string(100, '[') + std::string(100, ']')).find("nests deeper"), std::string::npos);
+    // Nothing of it changed the network or the way back.
+    json network = Ok(*s, {{"command", "network"}});
+    EXPECT_EQ(network["layers"].size(), 2u);
+    EXPECT_EQ(network["history"]["undo"], 3);
+    for (int i = 0; i < 3; ++i) Ok(*s, {{"command", "undo"}});
+    EXPECT_NE(Refused(*s, {{"command", "undo"}}).find("nothing to undo"), std::string::npos);
+    EXPECT_TRUE(Ok(*s, {{"command", "network"}})["layers"].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, AnyParadigm, ::testing::Values(NORVEL_TEST_MODULE, NORVEL_TEST_MININET_MODULE));
+
+TEST(MiniNetSession, TrainingWithoutLearningMethodsIsRefusedWithTheReason) {
+    auto s = OpenSession(NORVEL_TEST_MININET_MODULE);
+    ASSERT_TRUE(s);
+    Build(*s, {2, 1});
+    const unsigned id = Ok(*s, {{"command", "addPatterns"}, {"name", "xor.txt"}, {"text", kXor}})["id"];
+    EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", id}}}}).find("Upsweep"),
+              std::string::npos);
+    EXPECT_EQ(Ok(*s, {{"command", "status"}})["run"]["state"], "idle");
+}
+
+class RetrovaneSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s = OpenSession(NORVEL_TEST_MODULE);
+        ASSERT_TRUE(s);
+        Build(*s, {2, 2, 1});
+        xor_ = Ok(*s, {{"command", "addPatterns"}, {"name", "xor.txt"}, {"text", kXor}})["id"];
+    }
+    std::unique_ptr<StudioSession> s;
+    unsigned xor_ = 0;
+};
+
+TEST_F(RetrovaneSession, RangesReadOnlyValuesAndRefusedMethods) {
+    const json node = {{"type", 32}, {"index", 0}, {"parent", Layer(2)}};
+    json form = Ok(*s, {{"command", "object"}, {"object", node}});
+    json act;
+    for (const json& p : form["parameters"]) {
+        if (p["name"] == "Act") act = p;
+    }
+    ASSERT_TRUE(act.is_object());
+    EXPECT_TRUE(act["ranged"].get<bool>());
+    EXPECT_NE(Refused(*s, {{"command", "set"}, {"object", node}, {"number", act["number"]}, {"value", 2.5}}).find("from 0 to 1"),
+              std::string::npos);
+    json layerForm = Ok(*s, {{"command", "object"}, {"object", Layer(0)}});
+    ASSERT_TRUE(layerForm["parameters"][0]["readOnly"].get<bool>());
+    EXPECT_NE(Refused(*s, {{"command", "set"}, {"object", Layer(0)}, {"number", 0}, {"value", 5}}).find("kept by the paradigm"),
+              std::string::npos);
+    // A method that needs an active layer, given none: the paradigm refuses.
+    unsigned resize = 0;
+    for (const json& m : layerForm["generalMethods"]) {
+        if (m["name"] == "Resize Layer") resize = m["number"];
+    }
+    EXPECT_NE(Refused(*s, {{"command", "method"}, {"number", resize}}).find("refused"), std::string::npos);
+    // Inserting a tract that exists: the paradigm clears the active object.
+    json again = Ok(*s, {{"command", "method"}, {"number", MethodByMeta(*s, 4)}, {"object", TractObject(1, 0)}});
+    EXPECT_NE(again.value("warning", "").find("could not act"), std::string::npos);
+}
+
+TEST_F(RetrovaneSession, TrainsAsTheCommandLineDoesAndUndoesTheRun) {
+    const std::string start = Ok(*s, {{"command", "document"}})["text"];
+    json settings = {{"trainSet", xor_}, {"eta", 0.6}, {"alpha", 0.1}, {"goal", 0.01}, {"epochs", 20000}};
+    Ok(*s, {{"command", "train"}, {"action", "start"}, {"settings", settings}});
+    json run = AwaitRun(*s);
+    EXPECT_EQ(run["state"], "finished");
+    EXPECT_EQ(run["reason"], "reached the goal");
+    EXPECT_LE(run["error"].get<double>(), 0.01);
+    EXPECT_EQ(run["evaluation"]["train"]["correct"], 4);
+    const std::uint64_t epochs = run["epoch"];
+
+    // The same network trained by the command line's loop gives the same bits.
+    NorvelHost::ParadigmModule module;
+    ASSERT_TRUE(module.Open(NORVEL_TEST_MODULE));
+    auto paradigm = module.Create();
+    std::string error;
+    ASSERT_TRUE(NorvelHost::Document::Load(*paradigm, start, "start", error)) << error;
+    NorvelHost::NetworkDriver driver(*paradigm);
+    NorvelHost::NetworkDriver::Ends ends;
+    ASSERT_TRUE(driver.FindEnds(ends));
+    ASSERT_TRUE(driver.SetGeneralReal("Eta", 0.6) && driver.SetGeneralReal("Alpha", 0.1));
+    NorvelHost::PatternFile patterns;
+    std::istringstream in(kXor);
+    ASSERT_TRUE(patterns.Read(in, "xor", 2, 1, NorvelHost::PatternFile::Targets::Required, error));
+    for (std::uint64_t e = 0; e < epochs; ++e) {
+        for (const auto& p : patterns.Patterns()) {
+            ASSERT_TRUE(driver.PresentPattern(ends, p.inputs, &p.targets) && driver.Upsweep() && driver.Downsweep());
+        }
+    }
+    // The evaluation at the end runs every pattern forward once.
+    for (const auto& p : patterns.Patterns()) ASSERT_TRUE(driver.PresentPattern(ends, p.inputs, nullptr) && driver.Upsweep());
+    std::string expected;
+    ASSERT_TRUE(NorvelHost::Document::Save(*paradigm, 17, expected, error));
+    EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], expected);
+
+    // The curve: thinned to a bounded number of points, in epoch order.
+    json board = s->Board().Read(0, 0);
+    ASSERT_FALSE(board["points"].empty());
+    EXPECT_LE(board["points"].size(), 2048u);
+    for (std::size_t k = 1; k < board["points"].size(); ++k) {
+        EXPECT_LT(board["points"][k - 1][0].get<std::uint64_t>(), board["points"][k][0].get<std::uint64_t>());
+    }
+    EXPECT_EQ(board["state"]["epoch"], epochs);
+
+    // One undo goes back to the network before the run.
+    Ok(*s, {{"command", "undo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], start);
+}
+
+TEST_F(RetrovaneSession, StepsPausesResumesAndStops) {
+    Ok(*s, {{"command", "train"}, {"action", "step"}, {"settings", {{"trainSet", xor_}}}});
+    json run = AwaitRun(*s);
+    EXPECT_EQ(run["state"], "paused");
+    EXPECT_EQ(run["epoch"], 1);
+    EXPECT_EQ(run["evaluation"]["train"]["patterns"], 4);
+    // Structure cannot change under a running loop.
+    Ok(*s, {{"command", "train"}, {"action", "start"}, {"settings", {{"epochs", 0}}}});
+    // Started twice: the second is refused, the first goes on.
+    EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "start"}}).find("running already"), std::string::npos);
+    EXPECT_NE(Refused(*s, {{"command", "method"}, {"number", MethodByMeta(*s, 3)}}).find("pause it"), std::string::npos);
+    Ok(*s, {{"command", "train"}, {"action", "pause"}});
+    EXPECT_EQ(Ok(*s, {{"command", "status"}})["run"]["state"], "paused");
+    Ok(*s, {{"command", "train"}, {"action", "stop"}});
+    EXPECT_EQ(Ok(*s, {{"command", "status"}})["run"]["state"], "finished");
+    EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "stop"}}).find("not running"), std::string::npos);
+}
+
+TEST_F(RetrovaneSession, TestSetPatienceEndsTheRun) {
+    const unsigned test = Ok(*s, {{"command", "addPatterns"}, {"name", "test.txt"}, {"text", "0 0 1\n1 1 1\n"}})["id"];
+    EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", xor_}, {"patience", 5}}}})
+                  .find("patience needs a test set"),
+              std::string::npos);
+    Ok(*s, {{"command", "train"},
+            {"action", "start"},
+            {"settings", {{"trainSet", xor_}, {"testSet", test}, {"patience", 20}, {"epochs", 100000}}}});
+    json run = AwaitRun(*s);
+    EXPECT_NE(run["reason"].get<std::string>().find("no better on the test set"), std::string::npos);
+    EXPECT_TRUE(run["testError"].is_number());
+    EXPECT_TRUE(run["evaluation"].contains("test"));
+}
+
+TEST_F(RetrovaneSession, HeatMapForwardPassRegionsAndComparison) {
+    json map = Ok(*s, {{"command", "tract"}, {"object", TractObject(1, 0)}});
+    EXPECT_EQ(map["rows"], 2);
+    EXPECT_EQ(map["columns"], 2);
+    EXPECT_EQ(map["base64"].get<std::string>().size(), 44u);  // four doubles
+    Ok(*s, {{"command", "mark"}});
+    const json connection = FirstConnection(*s, 1, 0);
+    Ok(*s, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", 3.0}});
+    json compare = Ok(*s, {{"command", "compare"}});
+    bool seen = false;
+    for (const json& o : compare["objects"]) {
+        if (o["object"]["type"] == 16 && o["values"].contains("Weight") && o["values"]["Weight"]["changed"] == 1) seen = true;
+    }
+    EXPECT_TRUE(seen) << compare.dump();
+    json difference = Ok(*s, {{"command", "tract"}, {"object", TractObject(1, 0)}, {"difference", true}});
+    EXPECT_GT(difference["high"].get<double>(), 0.0);
+
+    json forward = Ok(*s, {{"command", "forward"}, {"set", xor_}, {"index", 1}});
+    ASSERT_EQ(forward["outputs"].size(), 1u);
+    EXPECT_EQ(forward["layers"][0]["values"], json::array({0.0, 1.0}));
+    json regions = Ok(*s, {{"command", "regions"}, {"set", xor_}, {"resolution", 10}});
+    EXPECT_EQ(regions["values"].size(), 100u);
+    EXPECT_EQ(regions["points"].size(), 4u);
+}
+
+TEST_F(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
+    const std::string path = ::testing::TempDir() + "studio_session_net.nnml";
+    std::remove(path.c_str());
+    const std::string text = Ok(*s, {{"command", "document"}})["text"];
+    {
+        std::ofstream(path) << text;
+    }
+    auto saving = OpenSession(NORVEL_TEST_MODULE, path);
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(Ok(*saving, {{"command", "network"}})["layers"].size(), 3u);
+    const json connection = FirstConnection(*saving, 1, 0);
+    Ok(*saving, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", -2.5}});
+    Ok(*saving, {{"command", "save"}});
+    std::ifstream in(path);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), Ok(*saving, {{"command", "document"}})["text"].get<std::string>());
+
+    // Hostile documents: the error, and the network as it was.
+    const std::string hostile[] = {"", "no tags at all", "<NNML>" + std::string(5000, '<'),
+                                   text.substr(0, text.size() / 2)};
+    for (const std::string& h : hostile) {
+        EXPECT_NE(Refused(*saving, {{"command", "open"}, {"text", h}, {"name", "upload.nnml"}}).find("upload.nnml"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Ok(*saving, {{"command", "document"}})["text"], saved.str());
+    std::remove(path.c_str());
+}
+
+}  // namespace
