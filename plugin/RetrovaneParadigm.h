@@ -9,6 +9,14 @@
 #include "Sweeps.h"
 #include "norvel/Paradigm.h"
 
+// For the rare paths of functions that a host calls for every pattern: kept
+// apart, they make the common path save no registers for them.
+#if defined(__GNUC__)
+#define RETROVANE_OUT_OF_LINE __attribute__((noinline))
+#else
+#define RETROVANE_OUT_OF_LINE
+#endif
+
 namespace Norvel {
 
 // A multi-layer network of logistic units joined by full weight matrices
@@ -148,6 +156,13 @@ private:
     }
 
     ParInfo* ResultDescriptor();
+    // The parameter paths, apart so that the ones a host takes for every
+    // pattern stay short.
+    ParInfo* NodeParameter(ULong number, const IDX& object);
+    ParInfo* GeneralParameter(ULong number);
+    RETROVANE_OUT_OF_LINE ParInfo* OtherParameter(ULong number, IDX& object);
+    bool SetNodeParameter(ULong number, const IDX& object, const ParInfo& value);
+    RETROVANE_OUT_OF_LINE bool SetOtherParameter(ULong number, IDX& object, const ParInfo& value);
 
     // Documents. While one is saved or loaded (DocumentScope), the walk of
     // layers ends with the last slot even when it is empty, so that the
@@ -180,7 +195,9 @@ private:
     bool EveryComputingLayerPlaced() const noexcept;
     void Upsweep() { sweeps.Upsweep(layers); }
     void Downsweep() { tse = sweeps.Downsweep(layers, {eta, alpha, derivativeAddend}); }
-    void Sweep(ULong passes);
+    // Out of line, so that the dispatch of the one-pass methods, called for
+    // every pattern, saves no registers for its loop.
+    RETROVANE_OUT_OF_LINE void Sweep(ULong passes);
 
     double RandomValue() noexcept { return (nnrand(2) - 1.0) * initWeights; }
 

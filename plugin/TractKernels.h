@@ -31,6 +31,14 @@
 // and sums are commutative in IEEE arithmetic, so a*b and b*a, a+b and b+a
 // are the same value.
 
+// The entry points unpack their views where they are called, so that the
+// bodies outside the sweep's loop get their values in registers.
+#if defined(__GNUC__)
+#define RETROVANE_UNPACK inline __attribute__((always_inline))
+#else
+#define RETROVANE_UNPACK inline
+#endif
+
 namespace Norvel {
 namespace TractKernels {
 
@@ -200,11 +208,10 @@ inline bool AvxKernelsAvailable() noexcept {
 
 // net[k] = start[k] + Σ_s w[k][s] × a[s], for every row k; start may be net.
 // With `activate`, net[k] is then replaced by its logistic activation.
-template <bool activate = false>
-inline void AddNetInputs(const TractView& tract, const double* a, const double* start, double* net) noexcept {
-    const double* w = tract.weights;
-    const std::size_t rows = tract.rows;
-    const std::size_t cols = tract.cols;
+namespace Detail {
+template <bool activate>
+inline void AddNetInputsBody(const double* w, std::size_t rows, std::size_t cols, const double* a, const double* start,
+                             double* net) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
@@ -222,6 +229,12 @@ inline void AddNetInputs(const TractView& tract, const double* a, const double* 
         const double sum = Detail::RowNet(w, k, cols, a, start[k]);
         net[k] = activate ? Logistic(sum) : sum;
     }
+}
+}  // namespace Detail
+
+template <bool activate = false>
+RETROVANE_UNPACK void AddNetInputs(const TractView& tract, const double* a, const double* start, double* net) noexcept {
+    Detail::AddNetInputsBody<activate>(tract.weights, tract.rows, tract.cols, a, start, net);
 }
 
 // Every row k learns with the error term delta[k], from the activations
@@ -256,22 +269,16 @@ inline void LearnRows(const TractView& tract, const LearnTerms& terms) noexcept 
 // are still in cache. With `activate`, the activations of the net inputs.
 // `avx`: blocks of eight rows through the AVX kernel. Kept out of the
 // sweep's loop: inlined there, its registers crowd the small layers' steps.
-template <bool activate = false>
+namespace Detail {
+template <bool activate>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-inline void LearnRowsAndAddNetInputs(const TractView& tract, const LearnTerms& terms, const double* a,
-                                     const double* start, double* net, bool downwards = false,
-                                     bool avx = false) noexcept {
+inline void LearnRowsAndAddNetInputsBody(double* w, double* c, std::size_t rows, std::size_t cols,
+                                         const double* learned, const double* delta, double rate,
+                                         double momentum, const double* a, const double* start, double* net,
+                                         bool downwards, bool avx) noexcept {
     (void)avx;  // without SSE2 there is no AVX kernel
-    double* w = tract.weights;
-    double* c = tract.changes;
-    const std::size_t rows = tract.rows;
-    const std::size_t cols = tract.cols;
-    const double* learned = terms.learned;
-    const double* delta = terms.delta;
-    const double rate = terms.rate;
-    const double momentum = terms.momentum;
     // Rows [0, blocks) go eight at a time, the rest in pairs and alone.
     std::size_t blocks = 0;
     std::size_t k = 0;
@@ -308,6 +315,16 @@ inline void LearnRowsAndAddNetInputs(const TractView& tract, const LearnTerms& t
     }
 #endif
 }
+}  // namespace Detail
+
+template <bool activate = false>
+RETROVANE_UNPACK void LearnRowsAndAddNetInputs(const TractView& tract, const LearnTerms& terms, const double* a,
+                                               const double* start, double* net, bool downwards = false,
+                                               bool avx = false) noexcept {
+    Detail::LearnRowsAndAddNetInputsBody<activate>(tract.weights, tract.changes, tract.rows, tract.cols, terms.learned,
+                                                   terms.delta, terms.rate, terms.momentum, a, start, net,
+                                                   downwards, avx);
+}
 
 // The rows learn in ascending order, and sum[s] = Σ_k w[k][s] × delta[k]
 // from the weights before (`before` true) or after their change. The first
@@ -315,17 +332,11 @@ inline void LearnRowsAndAddNetInputs(const TractView& tract, const LearnTerms& t
 // Then, as the last row's terms are added, each sum becomes an error term:
 // sum[s] = ((1 - a[s]) × a[s] + addend) × sum[s], the slope of the
 // logistic function at the activations `learned` times the sum.
+namespace Detail {
 template <bool before>
-inline void LearnRowsPassingBack(const TractView& tract, const LearnTerms& terms, double* sum,
-                                 double addend) noexcept {
-    double* w = tract.weights;
-    double* c = tract.changes;
-    const std::size_t rows = tract.rows;
-    const std::size_t cols = tract.cols;
-    const double* learned = terms.learned;
-    const double* delta = terms.delta;
-    const double rate = terms.rate;
-    const double momentum = terms.momentum;
+inline void LearnRowsPassingBackBody(double* w, double* c, std::size_t rows, std::size_t cols, const double* learned,
+                                     const double* delta, double rate, double momentum, double* sum,
+                                     double addend) noexcept {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const std::size_t stride = 2 * cols;
@@ -407,6 +418,14 @@ inline void LearnRowsPassingBack(const TractView& tract, const LearnTerms& terms
             sum[s] = last ? LogisticSlope(learned[s], addend) * total : total;
         }
     }
+}
+}  // namespace Detail
+
+template <bool before>
+RETROVANE_UNPACK void LearnRowsPassingBack(const TractView& tract, const LearnTerms& terms, double* sum,
+                                           double addend) noexcept {
+    Detail::LearnRowsPassingBackBody<before>(tract.weights, tract.changes, tract.rows, tract.cols, terms.learned,
+                                             terms.delta, terms.rate, terms.momentum, sum, addend);
 }
 
 // The output layer's error terms, delta[k] = ((1 - a[k]) × a[k] + addend) ×

@@ -43,6 +43,11 @@ std::string ValueText(const ParInfo& value, int digits) {
 
 }  // namespace
 
+bool NetworkDriver::Fail(const char* message) {
+    error_ = message;
+    return false;
+}
+
 bool NetworkDriver::Fail(const std::string& message) {
     error_ = message;
     return false;
@@ -72,8 +77,11 @@ bool NetworkDriver::FindParameter(ULong type, const std::string& name, ULong& nu
 }
 
 bool NetworkDriver::Execute(ULong method, const char* name) {
-    if (!paradigm_.ExecuteMethod(method, general_)) return Fail(std::string("the paradigm refused \"") + name + "\"");
-    return true;
+    return paradigm_.ExecuteMethod(method, general_) || Refused(name);
+}
+
+bool NetworkDriver::Refused(const char* method) {
+    return Fail(std::string("the paradigm refused \"") + method + "\"");
 }
 
 bool NetworkDriver::SetGeneralReal(const std::string& name, double value) {
@@ -221,27 +229,34 @@ bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& 
                                    const std::vector<double>* targets) {
     if (!PrepareSweeps()) return false;
     if (inputs.size() != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
-    if (!bound_ || boundLayer_ != ends.input) {
-        boundLayer_ = ends.input;
-        bound_ = true;
+    if (targets != nullptr && targets->size() != ends.outputNodes.size()) {
+        return Fail("a pattern does not fit the output layer");
     }
-    // Row by row, into rows that keep their storage from the last pattern.
-    rows_.resize(ends.inputHeight);
-    for (ULong r = 0; r < ends.inputHeight; ++r) {
-        rows_[r].assign(inputs.begin() + static_cast<std::ptrdiff_t>(r * ends.inputWidth),
-                        inputs.begin() + static_cast<std::ptrdiff_t>((r + 1) * ends.inputWidth));
+    if (!bound_ || rows_.size() != ends.inputHeight || boundLayer_ != ends.input) Bind(ends);
+    // Row by row, into rows that keep their shape from the last pattern
+    // (reshaped should the paradigm have changed them).
+    const double* in = inputs.data();
+    for (std::vector<double>& row : rows_) {
+        if (row.size() != ends.inputWidth) row.assign(ends.inputWidth, 0.0);
+        for (double& v : row) v = *in++;
     }
     paradigm_.SetPattern(boundLayer_, rows_);
-    if (targets != nullptr) {
-        if (targets->size() != ends.outputNodes.size()) return Fail("a pattern does not fit the output layer");
-        for (std::size_t k = 0; k < targets->size(); ++k) {
-            holder_.SetContinuous((*targets)[k]);
-            if (!paradigm_.SetParameter(target_, ends.outputNodes[k], &holder_)) {
-                return Fail("the paradigm refused the target of " + Name(ends.outputNodes[k]));
-            }
-        }
+    if (targets == nullptr) return true;
+    for (std::size_t k = 0; k < targets->size(); ++k) {
+        holder_.SetContinuous((*targets)[k]);
+        if (!paradigm_.SetParameter(target_, ends.outputNodes[k], &holder_)) return RefusedTarget(ends, k);
     }
     return true;
+}
+
+void NetworkDriver::Bind(const Ends& ends) {
+    boundLayer_ = ends.input;
+    bound_ = true;
+    rows_.assign(ends.inputHeight, std::vector<double>(ends.inputWidth, 0.0));
+}
+
+bool NetworkDriver::RefusedTarget(const Ends& ends, std::size_t k) {
+    return Fail("the paradigm refused the target of " + Name(ends.outputNodes[k]));
 }
 
 bool NetworkDriver::Upsweep() { return PrepareSweeps() && Execute(upsweep_, "Upsweep"); }
@@ -260,8 +275,8 @@ bool NetworkDriver::TrainPattern(const Ends& ends, const std::vector<double>& in
                                  const std::vector<double>& targets, double& error) {
     // The calls of Upsweep, Downsweep and PatternError, made here directly.
     if (!PresentPattern(ends, inputs, &targets)) return false;
-    if (!paradigm_.ExecuteMethod(upsweep_, general_)) return Fail("the paradigm refused \"Upsweep\"");
-    if (!paradigm_.ExecuteMethod(downsweep_, general_)) return Fail("the paradigm refused \"Downsweep\"");
+    if (!paradigm_.ExecuteMethod(upsweep_, general_)) return Refused("Upsweep");
+    if (!paradigm_.ExecuteMethod(downsweep_, general_)) return Refused("Downsweep");
     const ParInfo* p = paradigm_.GetParameter(tse_, general_);
     if (p == nullptr) return Fail("the paradigm gives no value for \"TSE\"");
     error = p->GetContinuous();

@@ -11,6 +11,12 @@
 #include "norvel/ParInfo.h"
 #include "norvel/Paradigm.h"
 
+#if defined(__GNUC__)
+#define NORVEL_HOST_COLD __attribute__((cold, noinline))
+#else
+#define NORVEL_HOST_COLD
+#endif
+
 namespace NorvelHost {
 
 // Drives one paradigm the way a host does: through its catalogue of methods
@@ -100,7 +106,12 @@ public:
     bool FindParameter(Norvel::ULong type, const std::string& name, Norvel::ULong& number);
 
 private:
-    bool Fail(const std::string& message);
+    // The failures, out of the per-pattern path.
+    NORVEL_HOST_COLD bool Fail(const char* message);
+    NORVEL_HOST_COLD bool Fail(const std::string& message);
+    NORVEL_HOST_COLD bool Refused(const char* method);
+    NORVEL_HOST_COLD bool RefusedTarget(const Ends& ends, std::size_t k);
+    NORVEL_HOST_COLD void Bind(const Ends& ends);
     bool Prepare();
     bool FindEntry(Norvel::ULong type, const std::string& name, bool method, Norvel::ULong& number);
     bool FindMethod(const std::string& name, Norvel::ULong& number);
