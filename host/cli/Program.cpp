@@ -25,6 +25,7 @@
 #include "PatternFile.h"
 #include "PluginLocator.h"
 #include "Progress.h"
+#include "Signals.h"
 #include "Trainer.h"
 #include "norvel/ParadigmsVersion.h"
 
@@ -54,6 +55,18 @@ std::string FullPath(const std::string& path) {
     return full;
 }
 #endif
+
+// Whether `path` is a character device (/dev/null), which two outputs may
+// share: each write goes to the device as it is.
+bool IsCharacterDevice(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISCHR(s.st_mode);
+#endif
+}
 
 // Whether two names denote one file: the same name, or the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -221,7 +234,8 @@ bool Program::OpenModule(const CommandLine& line) {
 
 int Program::Interrupted(const std::string& what) {
     const int number = signal_ != nullptr ? static_cast<int>(*signal_) : 0;
-    const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
+    const CaughtSignal* caught = FindCaughtSignal(number);
+    const char* name = caught != nullptr ? caught->name : "a signal";
     err_ << "norvel: interrupted by " << name << ": " << what << '\n' << std::flush;
     return 128 + number;
 }
@@ -358,7 +372,7 @@ bool Program::CheckTrainFiles(const CommandLine& line, std::string& error) {
             }
         }
         for (std::size_t other = o + 1; other < 3; ++other) {
-            if (SameFile(name, *outputs[other].second)) {
+            if (SameFile(name, *outputs[other].second) && !IsCharacterDevice(name)) {
                 error = std::string(outputs[o].first) + " and " + outputs[other].first + " name the same file '" +
                         name + "'";
                 return false;
@@ -423,7 +437,8 @@ int Program::Train(const CommandLine& line) {
 
     if (!RunEpochs(line, trainer, log.get(), error)) return Fail(error);
     const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;
-    if (interrupted) {
+    // After a signal that writes nothing, WriteTrained says so alone.
+    if (interrupted && !(again_ != nullptr && *again_ != 0)) {
         Interrupted("stopping in epoch " + std::to_string(trainer.Epoch() + 1) + " after " +
                     std::to_string(trainer.PatternsDone()) + " of " + std::to_string(patterns.Patterns().size()) +
                     " patterns; writing the network trained so far (a second signal ends without writing)");

@@ -9,6 +9,7 @@
 
 #  include <thread>
 
+#  include "Signals.h"
 #  include "StudioServer.h"
 #  include "StudioSession.h"
 
@@ -27,12 +28,18 @@ int Program::Studio(const CommandLine& line) {
     for (const std::string& p : line.patternFiles) {
         if (p == "-") return Fail("studio: --patterns must name a file");
     }
-    // Ctrl-C and termination are taken by a thread of their own, so the
-    // session's threads, started after this, never see them.
+    // Ctrl-C, termination and the other signals that end a program are
+    // taken by a thread of their own, so the session's threads, started
+    // after this, never see them: SIGINT and SIGTERM always (the watcher is
+    // woken with SIGTERM), any other unless it was ignored from the start.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    for (const CaughtSignal& s : kCaughtSignals) {
+        struct sigaction current {};
+        if (sigaction(s.number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&signals, s.number);
+    }
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::string error;
     std::unique_ptr<NorvelStudio::StudioSession> session = NorvelStudio::StudioSession::Open(options, error);

@@ -6,6 +6,7 @@
 
 #include "OutputBuffer.h"
 #include "Program.h"
+#include "Signals.h"
 
 #if defined(_WIN32)
 #  include <fcntl.h>
@@ -23,7 +24,10 @@ volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_again = 0;
 
 extern "C" void OnSignal(int number) {
-    if (g_signal != 0) g_again = 1;
+    // `again` first: the program must never see a signal that writes nothing
+    // without it.
+    const NorvelHost::CaughtSignal* caught = NorvelHost::FindCaughtSignal(number);
+    if (g_signal != 0 || caught == nullptr || !caught->writes) g_again = 1;
     g_signal = number;
 #if defined(_WIN32)
     std::signal(number, OnSignal);  // the runtime resets the handler each time
@@ -32,19 +36,24 @@ extern "C" void OnSignal(int number) {
 
 void CatchSignals() {
 #if defined(_WIN32)
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    for (const NorvelHost::CaughtSignal& s : NorvelHost::kCaughtSignals) std::signal(s.number, OnSignal);
 #else
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a read or write that waits returns, and the flag is seen
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    // A reader that went away is a failed write, reported, not a silent end
-    // that leaves temporary files behind.
+    for (const NorvelHost::CaughtSignal& s : NorvelHost::kCaughtSignals) {
+        // A signal ignored at the start stays ignored: nohup, and a shell's
+        // background jobs, rely on it.
+        struct sigaction old {};
+        if (sigaction(s.number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s.number, &action, nullptr);
+    }
+    // A reader that went away, or a file that would pass the size limit, is
+    // a failed write, reported with its reason, not a silent end that leaves
+    // temporary files behind.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

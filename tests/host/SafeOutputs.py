@@ -11,6 +11,7 @@ usage: SafeOutputs.py NORVEL WORK EXAMPLES [CASE...]
 """
 import glob
 import os
+import resource
 import shutil
 import signal
 import stat
@@ -68,7 +69,8 @@ def case_devices(work):
     for device in devices:
         for args in (["new", "--layers", "2,1", "-o", device],
                      ["train", net, XOR, "--epochs", "3", "--log", device, "-o", os.path.join(work, "out.nnml")],
-                     ["train", net, XOR, "--epochs", "3", "-o", device]):
+                     ["train", net, XOR, "--epochs", "3", "-o", device],
+                     ["train", net, XOR, "--epochs", "3", "--log", device, "-o", device]):
             r = run(*args)
             check(r.returncode == 0, f"{args}: {r.stderr}")
             check(stat.S_ISCHR(os.stat(device).st_mode), f"{device} is no longer a character device after {args}")
@@ -178,15 +180,33 @@ def case_full_file_system(work):
         subprocess.run(["umount", small])
 
 
-def interrupt(work, signals, code, layers="2,2,1", patterns=XOR):
+# The signals the cases send, as a child gets them from an interactive shell:
+# whoever runs the tests may have had some of them ignored (a background job).
+SENT = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM]
+
+
+def default_signals():
+    for s in SENT:
+        signal.signal(s, signal.SIG_DFL)
+
+
+def interrupt(work, signals, code, layers="2,2,1", patterns=XOR, ignored=()):
     net = os.path.join(work, "net.nnml")
     new_net(net, layers)
     out = os.path.join(work, "out.nnml")
     shutil.copy(net, out)
     old = open(out, "rb").read()
     log = os.path.join(work, "log.csv")
+    if os.path.exists(log):
+        os.remove(log)  # a case may interrupt several runs: wait for this run's lines
+
+    def dispositions():
+        default_signals()
+        for s in ignored:
+            signal.signal(s, signal.SIG_IGN)
+
     p = subprocess.Popen([NORVEL, "train", net, patterns, "--epochs", "4000000000", "--log", log, "-o", out],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=dispositions)
     # The log is written as training goes: wait for its lines.
     deadline = time.time() + 30
     while time.time() < deadline:
@@ -195,6 +215,11 @@ def interrupt(work, signals, code, layers="2,2,1", patterns=XOR):
         time.sleep(0.05)
     check(open(log).read().count("\n") >= 3, "the log is not written as training goes")
     for s in signals:
+        if s in ignored:
+            p.send_signal(s)
+            time.sleep(0.3)
+            check(p.poll() is None, f"{s.name}, ignored at the start, ended the run")
+            continue
         p.send_signal(s)
         time.sleep(0.002)
     _, err = p.communicate(timeout=60)
@@ -227,11 +252,40 @@ def case_second_sigint(work):
     check("interrupted by SIGINT" in err, err)
 
 
+def case_other_signals(work):
+    # Any other signal that ends a program ends train at once: the old network
+    # stays, and nothing temporary is left.
+    for s in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM):
+        err, old, now = interrupt(work, [s], 128 + s)
+        check(f"interrupted by {s.name}: nothing written" in err and "writing the network" not in err, err)
+        check(now == old, f"the network was replaced after {s.name}")
+        no_temporaries(work)
+
+
+def case_ignored_signals(work):
+    # A signal ignored at the start stays ignored, as nohup asks of it.
+    err, old, now = interrupt(work, [signal.SIGHUP, signal.SIGTERM], 143, ignored=[signal.SIGHUP])
+    check("interrupted by SIGTERM" in err and "SIGHUP" not in err, err)
+    complete_document(os.path.join(work, "out.nnml"))
+
+
+def case_file_size_limit(work):
+    # A file that would pass the size limit is a failed write with the
+    # system's reason, not an end by SIGXFSZ that leaves the temporary file.
+    target = os.path.join(work, "net.nnml")
+    kept = new_net(target)
+    r = subprocess.run([NORVEL, "new", "--layers", "100,100,10", "-o", target], capture_output=True, text=True,
+                       preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536)))
+    check(r.returncode == 1 and "File too large" in r.stderr, f"exit code {r.returncode}: {r.stderr}")
+    check(open(target, "rb").read() == kept, "the network beyond the size limit was damaged")
+
+
 def case_sigint_show(work):
     # Any command but train ends at once: show of a large network into a pipe that is not read.
     net = os.path.join(work, "net.nnml")
     new_net(net, "100,100,10")
-    p = subprocess.Popen([NORVEL, "show", net, "--all"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen([NORVEL, "show", net, "--all"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         preexec_fn=default_signals)
     time.sleep(0.5)  # the pipe is full, and the program waits to write
     p.send_signal(signal.SIGINT)
     err = p.stderr.read().decode()
@@ -314,7 +368,8 @@ def case_run_filter(work):
 
 
 CASES = [case_devices, case_fifo, case_symlink, case_private_file, case_stderr_closed, case_full_file_system,
-         case_sigint, case_sigterm, case_second_sigint, case_sigint_show, case_endless_input, case_run_filter]
+         case_sigint, case_sigterm, case_second_sigint, case_other_signals, case_ignored_signals, case_file_size_limit,
+         case_sigint_show, case_endless_input, case_run_filter]
 
 for case in CASES:
     name = case.__name__[5:]
