@@ -111,12 +111,15 @@ bool RetrovaneParadigm::Edit(ULong method) {
             Long width = 0, height = 0;
             if (!isLayer || !MethodSize(method, width, height)) return false;
             // A layer emptied loses the tracts into it, by which the layer
-            // order went: it is worked out again. Every other resize keeps
-            // the tracts, and the order with them.
+            // order went: it is worked out again. So is the order when an
+            // empty slot is filled: the sweeps were planned without steps
+            // for an input that had no nodes. Every other resize keeps the
+            // tracts and the nodes' existence, and the order with them.
             const ULong L = active.GetIndex();
             const bool endsTracts = (width == 0 || height == 0) && sweeps.NextFrom(L, 0) < S;
+            const bool wasEmpty = Nodes(L) == 0;
             if (!ResizeLayer(L, width, height)) return false;
-            if (endsTracts) InvalidateLayerOrder();
+            if (endsTracts || (wasEmpty && Nodes(L) != 0)) InvalidateLayerOrder();
             return true;
         }
         case kResetLayerNodes:

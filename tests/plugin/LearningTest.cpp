@@ -277,6 +277,24 @@ TEST(Learning, ResizeKeepsTheOrderAndTheSweepsFollow) {
     ExpectSameModel(net, r);
 }
 
+// An input slot that was empty when the net was ordered, filled by a resize:
+// its tracts learn from its new nodes' activations.
+TEST(Learning, AnInputFilledAfterOrderingLearnsFromItsNodes) {
+    Net net;
+    Build(net, {0, 2, 1}, {{1, 0}, {2, 1}});
+    ASSERT_TRUE(net->CanExecuteMethod(P::kSweep, General()));
+    ASSERT_TRUE(net.ResizeLayer(0, 3, 1));
+    RandomState(net, 4);
+    ref::Net r = Snapshot(net);
+    ASSERT_TRUE(r.Prepare());
+    ASSERT_TRUE(net.Run(P::kSweep));
+    for (int i = 0; i < 100; ++i) {
+        r.Upsweep();
+        r.Downsweep();
+    }
+    ExpectSameModel(net, r);
+}
+
 // A host teaching XOR pattern by pattern: inputs through a LayerComponent,
 // targets through "Target", one pass of "Sweep" per pattern.
 TEST(Learning, XorByAHost) {
