@@ -720,6 +720,11 @@ bool LoadCheck::Compare(std::string& problem, std::uint64_t& line) {
             problem = LayerMissing(layer);
             return false;
         }
+        // Without a list the record has no node count to compare with.
+        if (layer.rowsLine == 0) {
+            problem = LayerName(layer.index) + " has no Nodes list";
+            return false;
+        }
         std::uint64_t nodes = 0;
         IDX parent = object;
         for (IDX n = paradigm_.GetFirstObject(Norvel::kTypeNode, parent); !paradigm_.IsEndObject(n);
@@ -730,10 +735,6 @@ bool LoadCheck::Compare(std::string& problem, std::uint64_t& line) {
             problem = LayerName(layer.index) + " has Width " + NumberText::FormatReal(layer.width, 10) +
                       " and Height " + NumberText::FormatReal(layer.height, 10) + ", but the network's layer has " +
                       std::to_string(nodes) + " nodes";
-            return false;
-        }
-        if (layer.rowsLine == 0) {
-            problem = LayerName(layer.index) + " has no Nodes list";
             return false;
         }
         const auto missing = std::find(layer.covered.begin(), layer.covered.end(), false);

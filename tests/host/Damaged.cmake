@@ -46,6 +46,9 @@ damaged(width_more_than_rows "<Layer Index = \"0\">\n<Par Name = \"Width\" Value
 damaged(width_fewer_than_rows "<Layer Index = \"1\">\n<Par Name = \"Width\" Value = \"2\">"
   "<Layer Index = \"1\">\n<Par Name = \"Width\" Value = \"1\">"
   [=[:35: the row key 1 is outside Layer\(1\), whose Width and Height give 1 nodes]=])
+damaged(nodes_list_missing
+  "<Nodes>\n<Par Name = \"Act\"></Par>\n<Par Name = \"Net\"></Par>\n<Par Name = \"Target\"></Par>\n<Par Name = \"Bias\"></Par>\n<Par Name = \"Clamped\"></Par>\n<Par Name = \"Deactivated\"></Par>\n<ParList>\n0 0 0 0 0.197178 0 0\n</ParList>\n</Nodes>\n"
+  "" [=[:39: Layer\(2\) has no Nodes list]=])
 damaged(to_node_outside "<Connections ToNode = \"1\">" "<Connections ToNode = \"7\">"
   [=[:62: ToNode 7 is outside Layer\(1\), which has 2 nodes]=])
 damaged(width_not_a_number "<Par Name = \"Width\" Value = \"1\">" "<Par Name = \"Width\" Value = \"one\">"
