@@ -1,5 +1,6 @@
 #include "NetworkDriver.h"
 
+#include <algorithm>
 #include <map>
 
 #include "NumberText.h"
@@ -225,12 +226,16 @@ bool NetworkDriver::Prepare() {
     return true;
 }
 
-bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& inputs,
+// What PresentPattern does, inline in TrainPattern: the per-pattern path
+// saves no registers for the failures, which are out of line.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool NetworkDriver::Present(const Ends& ends, const std::vector<double>& inputs,
                                    const std::vector<double>* targets) {
-    if (!PrepareSweeps()) return false;
-    if (inputs.size() != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
-    if (targets != nullptr && targets->size() != ends.outputNodes.size()) {
-        return Fail("a pattern does not fit the output layer");
+    if (!prepared_ || inputs.size() != ends.inputNodes.size() ||
+        (targets != nullptr && targets->size() != ends.outputNodes.size())) {
+        return Unfit(ends, inputs, targets);
     }
     if (!bound_ || rows_.size() != ends.inputHeight || boundLayer_ != ends.input) Bind(ends);
     // Row by row, into rows that keep their shape from the last pattern
@@ -238,7 +243,8 @@ bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& 
     const double* in = inputs.data();
     for (std::vector<double>& row : rows_) {
         if (row.size() != ends.inputWidth) row.assign(ends.inputWidth, 0.0);
-        for (double& v : row) v = *in++;
+        std::copy(in, in + ends.inputWidth, row.begin());
+        in += ends.inputWidth;
     }
     paradigm_.SetPattern(boundLayer_, rows_);
     if (targets == nullptr) return true;
@@ -247,6 +253,22 @@ bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& 
         if (!paradigm_.SetParameter(target_, ends.outputNodes[k], &holder_)) return RefusedTarget(ends, k);
     }
     return true;
+}
+
+bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& inputs,
+                                   const std::vector<double>* targets) {
+    return Present(ends, inputs, targets);
+}
+
+// Why a pattern cannot be presented: the catalogue lacks what the sweeps
+// need, or the pattern does not fit the layers.
+bool NetworkDriver::Unfit(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets) {
+    if (!PrepareSweeps()) return false;
+    if (inputs.size() != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
+    if (targets != nullptr && targets->size() != ends.outputNodes.size()) {
+        return Fail("a pattern does not fit the output layer");
+    }
+    return Present(ends, inputs, targets);
 }
 
 void NetworkDriver::Bind(const Ends& ends) {
@@ -274,7 +296,7 @@ bool NetworkDriver::PatternError(double& error) {
 bool NetworkDriver::TrainPattern(const Ends& ends, const std::vector<double>& inputs,
                                  const std::vector<double>& targets, double& error) {
     // The calls of Upsweep, Downsweep and PatternError, made here directly.
-    if (!PresentPattern(ends, inputs, &targets)) return false;
+    if (!Present(ends, inputs, &targets)) return false;
     if (!paradigm_.ExecuteMethod(upsweep_, general_)) return Refused("Upsweep");
     if (!paradigm_.ExecuteMethod(downsweep_, general_)) return Refused("Downsweep");
     const ParInfo* p = paradigm_.GetParameter(tse_, general_);

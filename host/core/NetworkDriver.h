@@ -112,6 +112,9 @@ private:
     NORVEL_HOST_COLD bool Refused(const char* method);
     NORVEL_HOST_COLD bool RefusedTarget(const Ends& ends, std::size_t k);
     NORVEL_HOST_COLD void Bind(const Ends& ends);
+    NORVEL_HOST_COLD bool Unfit(const Ends& ends, const std::vector<double>& inputs,
+                                const std::vector<double>* targets);
+    bool Present(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets);
     bool Prepare();
     bool FindEntry(Norvel::ULong type, const std::string& name, bool method, Norvel::ULong& number);
     bool FindMethod(const std::string& name, Norvel::ULong& number);
