@@ -63,7 +63,9 @@ public:
         for (const std::string& name : names) {
             // "kind/retrovane/variant" pairs with "kind/fann/variant", or "kind/fann".
             const auto slash = name.find("/retrovane");
-            if (slash == std::string::npos || name.compare(0, 5, "loop/") == 0) continue;
+            if (slash == std::string::npos || name.compare(0, 5, "loop/") == 0 || name.compare(0, 6, "floor/") == 0) {
+                continue;
+            }
             const std::string kind = name.substr(0, slash);
             std::string variant = name.substr(slash + 10);
             std::string peer = kind + "/fann" + variant;
@@ -93,15 +95,19 @@ public:
             std::printf("%-28s %14.2f %14.2f %+7.1f%%\n", ("loop/" + variant + " per pattern").c_str(), loop,
                         step->second, (loop - step->second) / step->second * 100.0);
         }
+        const auto floor = times.find("floor/retrovane/2-2-1");
+        if (floor != times.end()) {
+            std::printf("\n%-28s %14.2f\n", "2-2-1 step by hand", floor->second);
+        }
     }
 
 private:
     // Learning steps by size, then saves and loads at the default precision
     // and at 17 digits.
     static std::pair<int, long> Rank(const std::string& name) {
-        static const char* const kinds[] = {"step/", "save/", "load/", "loop/"};
-        int kind = 4;
-        for (int k = 0; k < 4; ++k) {
+        static const char* const kinds[] = {"step/", "save/", "load/", "loop/", "floor/"};
+        int kind = 5;
+        for (int k = 0; k < 5; ++k) {
             if (name.compare(0, std::strlen(kinds[k]), kinds[k]) == 0) kind = k;
         }
         const std::size_t last = name.rfind('/');

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Logistic.h"
 #include "NetworkDriver.h"
 #include "RetrovaneNet.h"
 
@@ -72,6 +73,61 @@ void HostLoop(benchmark::State& state, std::size_t topology) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The 2-2-1 step's arithmetic written out, every loop unrolled, nothing
+// called but the logistic: the same operations in the same order as the
+// engine's (the input tract's changes made in the next pass forward). What
+// is left is the chain of dependent operations from one pattern to the
+// next, the floor under any step through the interface.
+void HandWrittenStep(benchmark::State& state) {
+    const Patterns patterns = NorvelBench::MakePatterns(2, 1);
+    double w1[2][2] = {{0.1, -0.2}, {0.3, 0.05}}, c1[2][2] = {};
+    double b1[2] = {0.01, -0.02}, cb1[2] = {};
+    double w2[2] = {0.2, -0.1}, c2[2] = {};
+    double b2 = 0.03, cb2 = 0.0;
+    double h[2] = {}, dh[2] = {}, staged[2] = {};
+    const double eta = 0.6, alpha = 0.1;
+    bool pending = false;
+    double tse = 0.0;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::vector<double>& x = patterns.inputs[k][0];
+        const double target = patterns.targets[k][0];
+        for (int r = 0; r < 2; ++r) {
+            double net = b1[r];
+            for (int s = 0; s < 2; ++s) {
+                if (pending) {
+                    c1[r][s] = dh[r] * staged[s] * eta + alpha * c1[r][s];
+                    w1[r][s] += c1[r][s];
+                }
+                net += w1[r][s] * x[s];
+            }
+            h[r] = Logistic(net);
+        }
+        double net = b2;
+        for (int s = 0; s < 2; ++s) net += w2[s] * h[s];
+        const double o = Logistic(net);
+        const double d = LogisticSlope(o, 0.0) * (target - o);
+        tse = (target - o) * (target - o);
+        cb2 = d * eta + alpha * cb2;
+        b2 += cb2;
+        for (int s = 0; s < 2; ++s) {
+            const double old = w2[s];
+            c2[s] = d * h[s] * eta + alpha * c2[s];
+            w2[s] += c2[s];
+            dh[s] = LogisticSlope(h[s], 0.0) * (0.0 + old * d);
+        }
+        for (int r = 0; r < 2; ++r) {
+            cb1[r] = dh[r] * eta + alpha * cb1[r];
+            b1[r] += cb1[r];
+        }
+        staged[0] = x[0];
+        staged[1] = x[1];
+        pending = true;
+        k = (k + 1) % patterns.inputs.size();
+    }
+    benchmark::DoNotOptimize(tse);
+}
+
 void FannStep(benchmark::State& state, std::size_t topology) {
     const std::vector<int>& sizes = kTopologies[topology];
     struct fann* ann = fann_create_standard(3, sizes[0], sizes[1], sizes[2]);
@@ -108,6 +164,6 @@ void RegisterLearning() {
     }
 }
 
-const bool kRegistered = (RegisterLearning(), true);
+const bool kRegistered = (RegisterLearning(), benchmark::RegisterBenchmark("floor/retrovane/2-2-1", HandWrittenStep), true);
 
 }  // namespace
