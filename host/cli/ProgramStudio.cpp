@@ -24,6 +24,9 @@ int Program::Studio(const CommandLine& line) {
     options.modulePath = module_.Path();
     options.netPath = line.net;
     options.patternPaths = line.patternFiles;
+    // Forked before this process starts a thread, the worker learns as fast
+    // as norvel train.
+    options.worker = true;
     if (line.net == "-") return Fail("studio: NET must be a file, which Save can write back");
     for (const std::string& p : line.patternFiles) {
         if (p == "-") return Fail("studio: --patterns must name a file");
@@ -60,6 +63,9 @@ int Program::Studio(const CommandLine& line) {
         pid_t child = 0;
         if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
             err_ << "norvel: warning: cannot start xdg-open; open the address above yourself\n";
+        } else {
+            // Reaped whenever it ends (it may stay as long as the browser it started).
+            std::thread([child] { waitpid(child, nullptr, 0); }).detach();
         }
     }
     std::thread watcher([&server, signals] {

@@ -40,4 +40,38 @@ nlohmann::json ProgressBoard::Read(std::uint64_t generation, std::size_t from) c
             {"points", std::move(points)}};
 }
 
+bool ProgressBoard::Changes(Cursor& cursor, nlohmann::json& change) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (version_ == cursor.version) return false;
+    const bool restart = generation_ != cursor.generation || cursor.points > points_.size();
+    const std::size_t from = restart ? 0 : cursor.points;
+    nlohmann::json points = nlohmann::json::array();
+    for (std::size_t i = from; i < points_.size(); ++i) {
+        const Point& p = points_[i];
+        points.push_back(nlohmann::json::array({p.epoch, p.train, p.test}));
+    }
+    change = {{"state", state_}, {"restart", restart}, {"points", std::move(points)}};
+    cursor.version = version_;
+    cursor.generation = generation_;
+    cursor.points = points_.size();
+    return true;
+}
+
+bool ProgressBoard::Apply(const nlohmann::json& change) {
+    if (!change.is_object() || !change.contains("state") || !change.contains("restart") ||
+        !change["restart"].is_boolean() || !change.contains("points") || !change["points"].is_array()) {
+        return false;
+    }
+    std::vector<Point> points;
+    points.reserve(change["points"].size());
+    for (const nlohmann::json& p : change["points"]) {
+        if (!p.is_array() || p.size() != 3 || !p[0].is_number_unsigned() || !p[1].is_number() || !p[2].is_number()) {
+            return false;
+        }
+        points.push_back({p[0].get<std::uint64_t>(), p[1].get<double>(), p[2].get<double>()});
+    }
+    Publish(change["state"], points, change["restart"].get<bool>());
+    return true;
+}
+
 }  // namespace NorvelStudio

@@ -38,6 +38,18 @@ public:
     // For a new stream: the generation and length a page starts with.
     std::uint64_t Version() const;
 
+    // A board that follows this one from another process: what changed
+    // since `cursor` (which moves on), and that change applied there.
+    struct Cursor {
+        std::uint64_t version = ~std::uint64_t(0);
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::size_t points = 0;
+    };
+    // False when nothing was published since the cursor's version.
+    bool Changes(Cursor& cursor, nlohmann::json& change) const;
+    // False, changing nothing, for a change that Changes did not make.
+    bool Apply(const nlohmann::json& change);
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -252,7 +252,7 @@ void StudioServer::CommandRoutes() {
         // heat map's megabytes must not wait for brotli.)
         const auto bytes = answer.find("values");
         if (bytes != answer.end() && bytes->is_binary()) {
-            const std::vector<std::uint8_t> data = bytes->get_binary();
+            const std::vector<std::uint8_t> data = std::move(bytes->get_binary());
             answer.erase("values");
             response.set_header("X-Norvel-Answer", answer.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
             response.set_content(reinterpret_cast<const char*>(data.data()), data.size(), "application/octet-stream");

@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "Document.h"
+#include "SessionOwners.h"
 
 namespace NorvelStudio {
 
@@ -20,34 +26,67 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<StudioSession> StudioSession::Open(const Options& options, std::string& error) {
-    std::unique_ptr<StudioSession> session(new StudioSession);
-    session->slice_ = options.slice;
-    if (!session->module_.Open(options.modulePath)) {
-        error = session->module_.Error();
-        return nullptr;
+namespace SessionDetail {
+
+bool LoadBench(const StudioSession::Options& options, NorvelHost::ParadigmModule& module, ProgressBoard& board,
+               std::unique_ptr<Workbench>& bench, std::string& error) {
+    if (!module.Open(options.modulePath)) {
+        error = module.Error();
+        return false;
     }
-    session->bench_.reset(new Workbench(session->module_, options.netPath, options.limits, session->board_));
-    if (!session->bench_->Start(error)) return nullptr;
+    bench.reset(new Workbench(module, options.netPath, options.limits, board));
+    if (!bench->Start(error)) return false;
     // A NET that does not exist yet is where Save puts the new network.
     struct stat status;
     if (!options.netPath.empty() && !(stat(options.netPath.c_str(), &status) != 0 && errno == ENOENT)) {
         std::string text;
         std::istringstream none;
-        if (!NorvelHost::Document::ReadAll(options.netPath, none, text, error)) return nullptr;
-        if (!session->bench_->OpenDocument(text, options.netPath, error)) return nullptr;
+        if (!NorvelHost::Document::ReadAll(options.netPath, none, text, error)) return false;
+        if (!bench->OpenDocument(text, options.netPath, error)) return false;
     }
     for (const std::string& path : options.patternPaths) {
         std::string text;
         std::istringstream none;
-        if (!NorvelHost::Document::ReadAll(path, none, text, error)) return nullptr;
-        if (!session->bench_->AddPatternText(BaseName(path), text, error)) return nullptr;
+        if (!NorvelHost::Document::ReadAll(path, none, text, error)) return false;
+        if (!bench->AddPatternText(BaseName(path), text, error)) return false;
     }
-    session->owner_ = std::thread([s = session.get()] { s->Serve(); });
-    return session;
+    return true;
 }
 
-StudioSession::~StudioSession() {
+namespace {
+
+// The paradigm held by a thread of this process; commands reach it through
+// a queue.
+class ThreadOwner final : public Owner {
+public:
+    explicit ThreadOwner(std::chrono::microseconds slice) : slice_(slice) {}
+    ~ThreadOwner() override;
+
+    bool Start(const StudioSession::Options& options, ProgressBoard& board, std::string& error) {
+        if (!LoadBench(options, module_, board, bench_, error)) return false;
+        owner_ = std::thread([this] { Serve(); });
+        return true;
+    }
+    nlohmann::json Call(const nlohmann::json& request) override;
+
+private:
+    struct Job {
+        nlohmann::json request;
+        std::promise<nlohmann::json> answer;
+    };
+    void Serve();
+
+    NorvelHost::ParadigmModule module_;
+    std::unique_ptr<Workbench> bench_;
+    std::chrono::microseconds slice_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread owner_;
+};
+
+ThreadOwner::~ThreadOwner() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -57,7 +96,7 @@ StudioSession::~StudioSession() {
     bench_.reset();
 }
 
-void StudioSession::Serve() {
+void ThreadOwner::Serve() {
     for (;;) {
         Job job;
         bool have = false;
@@ -79,15 +118,15 @@ void StudioSession::Serve() {
     }
     // Whoever still waits is told that the session ended.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Job& j : jobs_) j.answer.set_value({{"ok", false}, {"error", "the studio is closing"}});
+    for (Job& j : jobs_) j.answer.set_value(Closing());
     jobs_.clear();
 }
 
-nlohmann::json StudioSession::Call(const nlohmann::json& request) {
+nlohmann::json ThreadOwner::Call(const nlohmann::json& request) {
     std::future<nlohmann::json> answer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return {{"ok", false}, {"error", "the studio is closing"}};
+        if (stopping_) return Closing();
         Job job;
         job.request = request;
         answer = job.answer.get_future();
@@ -96,6 +135,30 @@ nlohmann::json StudioSession::Call(const nlohmann::json& request) {
     wake_.notify_all();
     return answer.get();
 }
+
+}  // namespace
+
+std::unique_ptr<Owner> StartThread(const StudioSession::Options& options, ProgressBoard& board, std::string& error) {
+    std::unique_ptr<ThreadOwner> owner(new ThreadOwner(options.slice));
+    if (!owner->Start(options, board, error)) return nullptr;
+    return owner;
+}
+
+}  // namespace SessionDetail
+
+std::unique_ptr<StudioSession> StudioSession::Open(const Options& options, std::string& error) {
+    std::unique_ptr<StudioSession> session(new StudioSession);
+    session->owner_ = options.worker ? SessionDetail::StartWorker(options, session->board_, error)
+                                     : SessionDetail::StartThread(options, session->board_, error);
+    if (!session->owner_) return nullptr;
+    return session;
+}
+
+StudioSession::~StudioSession() { owner_.reset(); }
+
+nlohmann::json StudioSession::Call(const nlohmann::json& request) { return owner_->Call(request); }
+
+long StudioSession::WorkerId() const { return owner_->WorkerId(); }
 
 bool StudioSession::Parse(const std::string& text, nlohmann::json& value, std::string& error) {
     // Nesting is bounded before the parser sees the text.

@@ -2,27 +2,32 @@
 #define NORVEL_STUDIO_STUDIOSESSION_H
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "ParadigmModule.h"
 #include "ProgressBoard.h"
 #include "Workbench.h"
 
 namespace NorvelStudio {
 
+namespace SessionDetail {
+class Owner;
+}
+
 // One studio session: the module, the paradigm and everything done with it,
 // held by one thread that owns them. Commands from any thread reach it
 // through a queue and wait for its answer; between commands it trains in
 // slices short enough that a command waits at most a slice.
+//
+// That thread is a thread of this process, or (on POSIX systems) the only
+// thread of a process of its own, forked by Open. A paradigm passes objects
+// by value, each with a reference-counted part: in a process with other
+// threads every count is an atomic instruction, which slows the learning of
+// a small network by a tenth and more. Forked from a process that has no
+// other thread yet, the worker counts as the command line does.
 class StudioSession {
 public:
     struct Options {
@@ -31,6 +36,10 @@ public:
         std::vector<std::string> patternPaths;  // files named on the command line
         Workbench::Limits limits;
         std::chrono::microseconds slice{20000};
+        // The paradigm in a worker process (POSIX only). Its answers and
+        // progress are the same; a worker that ends unexpectedly makes every
+        // later command fail with the reason, and never this process.
+        bool worker = false;
     };
 
     // Loads the module, the network and the pattern files and starts the
@@ -50,25 +59,14 @@ public:
 
     // Training progress, readable without the owning thread.
     ProgressBoard& Board() { return board_; }
+    // The worker process's id; 0 when the paradigm is held by a thread here.
+    long WorkerId() const;
 
 private:
-    struct Job {
-        nlohmann::json request;
-        std::promise<nlohmann::json> answer;
-    };
-
     StudioSession() = default;
-    void Serve();
 
-    NorvelHost::ParadigmModule module_;
     ProgressBoard board_;
-    std::unique_ptr<Workbench> bench_;
-    std::chrono::microseconds slice_{20000};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    std::thread owner_;
+    std::unique_ptr<SessionDetail::Owner> owner_;
 };
 
 }  // namespace NorvelStudio

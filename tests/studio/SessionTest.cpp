@@ -1,12 +1,20 @@
 // The studio's session library through its JSON commands, on Retrovane and
 // on the small test paradigm: what a page does, and what a hostile page
 // might send.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
+
+#if !defined(_WIN32)
+#  include <signal.h>
+#endif
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,13 +32,32 @@ namespace {
 
 const char* const kXor = "0 0 0\n0 1 1\n1 0 1\n1 1 0\n";
 
-std::unique_ptr<StudioSession> OpenSession(const std::string& module, const std::string& net = "") {
+// Where the session holds its paradigm: a thread here, or a worker process.
+enum class Owner { Thread, Worker };
+
+std::string OwnerName(Owner owner) { return owner == Owner::Worker ? "Worker" : "Thread"; }
+
+#if defined(_WIN32)
+const auto kOwners = ::testing::Values(Owner::Thread);
+#else
+const auto kOwners = ::testing::Values(Owner::Thread, Owner::Worker);
+#endif
+
+StudioSession::Options SessionOptions(const std::string& module, Owner owner, const std::string& net = "") {
     StudioSession::Options options;
     options.modulePath = module;
     options.netPath = net;
+    options.worker = owner == Owner::Worker;
+    return options;
+}
+
+std::unique_ptr<StudioSession> OpenSession(const std::string& module, Owner owner, const std::string& net = "") {
     std::string error;
-    auto session = StudioSession::Open(options, error);
+    auto session = StudioSession::Open(SessionOptions(module, owner, net), error);
     EXPECT_TRUE(session) << error;
+    if (session) {
+        EXPECT_EQ(session->WorkerId() != 0, owner == Owner::Worker);
+    }
     return session;
 }
 
@@ -95,10 +122,13 @@ json AwaitRun(StudioSession& s) {
     return json();
 }
 
-class AnyParadigm : public ::testing::TestWithParam<const char*> {};
+class AnyParadigm : public ::testing::TestWithParam<std::tuple<const char*, Owner>> {
+protected:
+    std::unique_ptr<StudioSession> Open() { return OpenSession(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+};
 
 TEST_P(AnyParadigm, BuildsEditsUndoesAndNamesThroughTheCatalogue) {
-    auto s = OpenSession(GetParam());
+    auto s = Open();
     ASSERT_TRUE(s);
     Build(*s, {2, 3});
     json network = Ok(*s, {{"command", "network"}});
@@ -146,7 +176,7 @@ TEST_P(AnyParadigm, BuildsEditsUndoesAndNamesThroughTheCatalogue) {
 }
 
 TEST_P(AnyParadigm, RefusesHostileCommandsAndGoesOn) {
-    auto s = OpenSession(GetParam());
+    auto s = Open();
     ASSERT_TRUE(s);
     EXPECT_NE(Refused(*s, {{"command", "undo"}}).find("nothing to undo"), std::string::npos);
     EXPECT_NE(Refused(*s, {{"command", "redo"}}).find("nothing to redo"), std::string::npos);
@@ -195,10 +225,18 @@ TEST_P(AnyParadigm, RefusesHostileCommandsAndGoesOn) {
     EXPECT_TRUE(Ok(*s, {{"command", "network"}})["layers"].empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, AnyParadigm, ::testing::Values(NORVEL_TEST_MODULE, NORVEL_TEST_MININET_MODULE));
+INSTANTIATE_TEST_SUITE_P(Modules, AnyParadigm,
+                         ::testing::Combine(::testing::Values(NORVEL_TEST_MODULE, NORVEL_TEST_MININET_MODULE), kOwners),
+                         [](const ::testing::TestParamInfo<AnyParadigm::ParamType>& info) {
+                             const std::string module = std::get<0>(info.param);
+                             return std::string(module.find("MiniNet") != std::string::npos ? "MiniNet" : "Retrovane") +
+                                    OwnerName(std::get<1>(info.param));
+                         });
 
-TEST(MiniNetSession, TrainingWithoutLearningMethodsIsRefusedWithTheReason) {
-    auto s = OpenSession(NORVEL_TEST_MININET_MODULE);
+class MiniNetSession : public ::testing::TestWithParam<Owner> {};
+
+TEST_P(MiniNetSession, TrainingWithoutLearningMethodsIsRefusedWithTheReason) {
+    auto s = OpenSession(NORVEL_TEST_MININET_MODULE, GetParam());
     ASSERT_TRUE(s);
     Build(*s, {2, 1});
     const unsigned id = Ok(*s, {{"command", "addPatterns"}, {"name", "xor.txt"}, {"text", kXor}})["id"];
@@ -207,10 +245,13 @@ TEST(MiniNetSession, TrainingWithoutLearningMethodsIsRefusedWithTheReason) {
     EXPECT_EQ(Ok(*s, {{"command", "status"}})["run"]["state"], "idle");
 }
 
-class RetrovaneSession : public ::testing::Test {
+INSTANTIATE_TEST_SUITE_P(Owners, MiniNetSession, kOwners,
+                         [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
+
+class RetrovaneSession : public ::testing::TestWithParam<Owner> {
 protected:
     void SetUp() override {
-        s = OpenSession(NORVEL_TEST_MODULE);
+        s = OpenSession(NORVEL_TEST_MODULE, GetParam());
         ASSERT_TRUE(s);
         Build(*s, {2, 2, 1});
         xor_ = Ok(*s, {{"command", "addPatterns"}, {"name", "xor.txt"}, {"text", kXor}})["id"];
@@ -219,7 +260,7 @@ protected:
     unsigned xor_ = 0;
 };
 
-TEST_F(RetrovaneSession, RangesReadOnlyValuesAndRefusedMethods) {
+TEST_P(RetrovaneSession, RangesReadOnlyValuesAndRefusedMethods) {
     const json node = {{"type", 32}, {"index", 0}, {"parent", Layer(2)}};
     json form = Ok(*s, {{"command", "object"}, {"object", node}});
     json act;
@@ -245,7 +286,7 @@ TEST_F(RetrovaneSession, RangesReadOnlyValuesAndRefusedMethods) {
     EXPECT_NE(again.value("warning", "").find("could not act"), std::string::npos);
 }
 
-TEST_F(RetrovaneSession, TrainsAsTheCommandLineDoesAndUndoesTheRun) {
+TEST_P(RetrovaneSession, TrainsAsTheCommandLineDoesAndUndoesTheRun) {
     const std::string start = Ok(*s, {{"command", "document"}})["text"];
     json settings = {{"trainSet", xor_}, {"eta", 0.6}, {"alpha", 0.1}, {"goal", 0.01}, {"epochs", 20000}};
     Ok(*s, {{"command", "train"}, {"action", "start"}, {"settings", settings}});
@@ -294,7 +335,7 @@ TEST_F(RetrovaneSession, TrainsAsTheCommandLineDoesAndUndoesTheRun) {
     EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], start);
 }
 
-TEST_F(RetrovaneSession, StepsPausesResumesAndStops) {
+TEST_P(RetrovaneSession, StepsPausesResumesAndStops) {
     Ok(*s, {{"command", "train"}, {"action", "step"}, {"settings", {{"trainSet", xor_}}}});
     json run = AwaitRun(*s);
     EXPECT_EQ(run["state"], "paused");
@@ -312,7 +353,7 @@ TEST_F(RetrovaneSession, StepsPausesResumesAndStops) {
     EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "stop"}}).find("not running"), std::string::npos);
 }
 
-TEST_F(RetrovaneSession, TestSetPatienceEndsTheRun) {
+TEST_P(RetrovaneSession, TestSetPatienceEndsTheRun) {
     const unsigned test = Ok(*s, {{"command", "addPatterns"}, {"name", "test.txt"}, {"text", "0 0 1\n1 1 1\n"}})["id"];
     EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", xor_}, {"patience", 5}}}})
                   .find("patience needs a test set"),
@@ -326,13 +367,23 @@ TEST_F(RetrovaneSession, TestSetPatienceEndsTheRun) {
     EXPECT_TRUE(run["evaluation"].contains("test"));
 }
 
-TEST_F(RetrovaneSession, HeatMapForwardPassRegionsAndComparison) {
+TEST_P(RetrovaneSession, HeatMapForwardPassRegionsAndComparison) {
     json map = Ok(*s, {{"command", "tract"}, {"object", TractObject(1, 0)}});
     EXPECT_EQ(map["rows"], 2);
     EXPECT_EQ(map["columns"], 2);
     EXPECT_EQ(map["base64"].get<std::string>().size(), 44u);  // four doubles
-    Ok(*s, {{"command", "mark"}});
     const json connection = FirstConnection(*s, 1, 0);
+    // As bytes for the server to send: little-endian doubles, row by row.
+    json bytes = Ok(*s, {{"command", "tract"}, {"object", TractObject(1, 0)}, {"binary", true}});
+    ASSERT_TRUE(bytes["values"].is_binary());
+    const std::vector<std::uint8_t>& cells = bytes["values"].get_binary();
+    ASSERT_EQ(cells.size(), 32u);
+    std::uint64_t bits = 0;
+    for (int b = 0; b < 8; ++b) bits |= std::uint64_t(cells[static_cast<std::size_t>(b)]) << (8 * b);
+    double first = 0.0;
+    std::memcpy(&first, &bits, sizeof first);
+    EXPECT_EQ(first, Ok(*s, {{"command", "object"}, {"object", connection}})["parameters"][0]["value"].get<double>());
+    Ok(*s, {{"command", "mark"}});
     Ok(*s, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", 3.0}});
     json compare = Ok(*s, {{"command", "compare"}});
     bool seen = false;
@@ -351,14 +402,14 @@ TEST_F(RetrovaneSession, HeatMapForwardPassRegionsAndComparison) {
     EXPECT_EQ(regions["points"].size(), 4u);
 }
 
-TEST_F(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
+TEST_P(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
     const std::string path = ::testing::TempDir() + "studio_session_net.nnml";
     std::remove(path.c_str());
     const std::string text = Ok(*s, {{"command", "document"}})["text"];
     {
         std::ofstream(path) << text;
     }
-    auto saving = OpenSession(NORVEL_TEST_MODULE, path);
+    auto saving = OpenSession(NORVEL_TEST_MODULE, GetParam(), path);
     ASSERT_TRUE(saving);
     EXPECT_EQ(Ok(*saving, {{"command", "network"}})["layers"].size(), 3u);
     const json connection = FirstConnection(*saving, 1, 0);
@@ -379,5 +430,108 @@ TEST_F(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
     EXPECT_EQ(Ok(*saving, {{"command", "document"}})["text"], saved.str());
     std::remove(path.c_str());
 }
+
+TEST_P(RetrovaneSession, AnswersEachCallerItsOwnCommand) {
+    // Callers on several threads at once, each answered with what it asked.
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const int seed = t * 1000 + i;
+                json answer = s->Call({{"command", "seed"}, {"seed", seed}});
+                if (answer.value("seed", -1) != seed) ++wrong;
+            }
+        });
+    }
+    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, RetrovaneSession, kOwners,
+                         [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
+
+class SessionLimits : public ::testing::TestWithParam<Owner> {};
+
+TEST_P(SessionLimits, UndoForgetsTheOldestStepsPastItsBytes) {
+    StudioSession::Options options = SessionOptions(NORVEL_TEST_MODULE, GetParam());
+    options.limits.undoBytes = 12000;
+    std::string error;
+    auto s = StudioSession::Open(options, error);
+    ASSERT_TRUE(s) << error;
+    const unsigned insertLayer = MethodByMeta(*s, 3);
+    // Each change a snapshot larger than the one before.
+    std::vector<std::string> documents = {Ok(*s, {{"command", "document"}})["text"]};
+    const int changes = 12;
+    for (int k = 0; k < changes; ++k) {
+        Ok(*s, {{"command", "method"}, {"number", insertLayer}, {"arguments", {{"Width", 4}, {"Height", 2}}}});
+        documents.push_back(Ok(*s, {{"command", "document"}})["text"]);
+        const json history = Ok(*s, {{"command", "network"}})["history"];
+        EXPECT_LE(history["bytes"].get<std::size_t>(), options.limits.undoBytes) << "after change " << k + 1;
+        EXPECT_GE(history["undo"].get<int>(), 1) << "after change " << k + 1;
+    }
+    const int kept = Ok(*s, {{"command", "network"}})["history"]["undo"];
+    ASSERT_LT(kept, changes);
+    for (int k = 0; k < kept; ++k) Ok(*s, {{"command", "undo"}});
+    EXPECT_NE(Refused(*s, {{"command", "undo"}}).find("nothing to undo"), std::string::npos);
+    // Back as far as the newest steps reach, not to the start.
+    EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], documents[static_cast<std::size_t>(changes - kept)]);
+    // And forward again to the last change.
+    for (int k = 0; k < kept; ++k) Ok(*s, {{"command", "redo"}});
+    EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], documents.back());
+
+    // A bound smaller than one step keeps none, and says so by refusing.
+    options.limits.undoBytes = 64;
+    auto tiny = StudioSession::Open(options, error);
+    ASSERT_TRUE(tiny) << error;
+    Ok(*tiny, {{"command", "method"}, {"number", insertLayer}, {"arguments", {{"Width", 2}, {"Height", 1}}}});
+    EXPECT_EQ(Ok(*tiny, {{"command", "network"}})["history"]["bytes"], 0);
+    EXPECT_NE(Refused(*tiny, {{"command", "undo"}}).find("nothing to undo"), std::string::npos);
+}
+
+TEST_P(SessionLimits, OpenSaysWhatCannotBeLoaded) {
+    const std::string dir = ::testing::TempDir();
+    const std::string broken = dir + "studio_broken.nnml";
+    {
+        std::ofstream(broken) << "<NNML><General>";
+    }
+    struct Case {
+        const char* what;
+        StudioSession::Options options;
+        std::string message;
+    };
+    StudioSession::Options noModule = SessionOptions(dir + "no_such_module.np", GetParam());
+    StudioSession::Options brokenNet = SessionOptions(NORVEL_TEST_MODULE, GetParam(), broken);
+    StudioSession::Options noPatterns = SessionOptions(NORVEL_TEST_MODULE, GetParam());
+    noPatterns.patternPaths = {dir + "no_such_patterns.txt"};
+    const Case cases[] = {
+        {"a module that is not there", noModule, "no_such_module.np"},
+        {"a network that does not load", brokenNet, "studio_broken.nnml"},
+        {"a pattern file that is not there", noPatterns, "no_such_patterns.txt"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(StudioSession::Open(c.options, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+    std::remove(broken.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SessionLimits, kOwners,
+                         [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
+
+#if !defined(_WIN32)
+TEST(WorkerSession, AWorkerThatDiesFailsEveryLaterCommandAndNotTheHost) {
+    auto s = OpenSession(NORVEL_TEST_MODULE, Owner::Worker);
+    ASSERT_TRUE(s);
+    Build(*s, {2, 1});
+    ASSERT_EQ(kill(static_cast<pid_t>(s->WorkerId()), SIGKILL), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(Refused(*s, {{"command", "network"}}).find("worker process ended"), std::string::npos);
+    }
+    // What was published last stays readable.
+    EXPECT_TRUE(s->Board().Read(0, 0)["state"].is_object());
+}
+#endif
 
 }  // namespace

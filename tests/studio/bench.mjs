@@ -1,15 +1,21 @@
-// The studio's speed, measured (not a test): node bench.mjs NORVEL WORK
+// The studio's speed, measured (not a test): node bench.mjs NORVEL WORK [ROUNDS]
 //  - training epochs per second in the studio, page open and curve drawn,
-//    against norvel train on the same network and patterns;
-//  - progress shown per second while a 32x32,32x32,16 network (1024, 1024, 16 nodes) learns, and how
-//    long a command waits meanwhile;
+//    against norvel train on the same network and patterns: each the
+//    median of ROUNDS runs (default 3), taken by turns, both counted over
+//    the training alone (norvel train's own figure, the run's seconds in
+//    the studio, commands served between its slices included);
+//  - progress shown per second while a 32x32,32x32,16 network (1024, 1024,
+//    16 nodes: the paradigm's rows are at most 1000 wide) learns, and how
+//    long a command waits meanwhile, asked by a client of its own (the
+//    server's answer) and through the page (its main thread included);
 //  - the time from asking for a 1024x1024 tract's heat map to its canvas.
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { startStudio, launch, command, until } from './studio.mjs';
 
-const [norvel, work] = process.argv.slice(2);
+const [norvel, work, roundsText] = process.argv.slice(2);
+const rounds = Number(roundsText || 3);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 const run = (args) => execFileSync(norvel, args, { cwd: work, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -29,26 +35,51 @@ function patterns(file, count, inputs, outputs, seed) {
 
 async function studioRate(page, epochs) {
   await command(page, { command: 'train', action: 'stop' });
+  const before = (await command(page, { command: 'status' })).run.sequence;
   await page.fill('#epochs', String(epochs));
   await page.fill('#goal', '');
   await page.click('#train-start');
-  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 600000);
+  // The run that this click started, finished (asked seldom, not to slow it).
+  let status;
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 200));
+    status = await command(page, { command: 'status' });
+    if (status.run.sequence > before && status.run.state === 'finished') break;
+  }
+  if (status.run.epoch !== epochs) throw new Error(`the run ended early: ${JSON.stringify(status.run)}`);
   // The session's own count of the run's wall time (the page's requests
   // served between the slices included), without the latencies of asking.
-  const status = await command(page, { command: 'status' });
   return status.run.epoch / status.run.seconds;
 }
 
+// norvel train's own count, which leaves out loading and saving the network.
 function cliRate(net, pats, epochs) {
-  const start = Date.now();
-  run(['train', net, pats, '--epochs', String(epochs), '-o', path.join(work, 'out.nnml')]);
-  return epochs / ((Date.now() - start) / 1000);
+  const result = spawnSync(norvel, ['train', net, pats, '--epochs', String(epochs), '-o', path.join(work, 'out.nnml')],
+    { cwd: work, encoding: 'utf8' });
+  const rates = [...result.stderr.matchAll(/\(([0-9.e+]+) epochs\/s\)/g)];
+  if (result.status !== 0 || rates.length === 0) throw new Error(`norvel train: ${result.stderr}`);
+  return Number(rates[rates.length - 1][1]);
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Waits for status answers, asked every 50 ms for `ms`: [median, max].
+async function waits(ask, ms) {
+  const times = [];
+  const t0 = Date.now();
+  while (Date.now() - t0 < ms) {
+    const s = Date.now();
+    await ask();
+    times.push(Date.now() - s);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return [median(times), Math.max(...times)];
 }
 
 const results = [];
 const browser = await launch();
 try {
-  for (const [layers, count, epochs] of [['2,2,1', 0, 4000000], ['16,8,4', 64, 100000], ['32x32,32x32,16', 16, 60]]) {
+  for (const [layers, count, epochs] of [['2,2,1', 0, 4000000], ['16,8,4', 64, 100000], ['32x32,32x32,16', 16, 300]]) {
     const net = path.join(work, `net-${layers.replace(/[^0-9]/g, '_')}.nnml`);
     run(['new', '--layers', layers, '--seed', '1', '-o', net]);
     const pats = path.join(work, `pats-${layers.replace(/[^0-9]/g, '_')}.txt`);
@@ -57,7 +88,6 @@ try {
       const shape = layers.split(',').map((l) => l.split('x').reduce((a, b) => a * Number(b), 1));
       patterns(pats, count, shape[0], shape[shape.length - 1], 7);
     }
-    const cli = cliRate(net, pats, epochs);
     const studio = await startStudio(norvel, [net, '--patterns', pats], work);
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
     await page.goto(studio.url);
@@ -67,26 +97,33 @@ try {
       window.benchUpdates = 0;
       new MutationObserver(() => { window.benchUpdates++; }).observe(document.querySelector('#train-status'), { childList: true, characterData: true, subtree: true });
     });
-    const rate = await studioRate(page, epochs);
-    const row = { network: layers, patterns: count || 4, epochs, cli: Math.round(cli), studio: Math.round(rate), ratio: (rate / cli).toFixed(3) };
+    const clis = [], studios = [];
+    for (let r = 0; r < rounds; r++) {
+      clis.push(cliRate(net, pats, epochs));
+      studios.push(await studioRate(page, epochs));
+    }
+    const cli = median(clis), rate = median(studios);
+    const row = { network: layers, patterns: count || 4, epochs, cli: Math.round(cli), studio: Math.round(rate), ratio: (rate / cli).toFixed(3),
+      ratios: studios.map((s, k) => (s / clis[k]).toFixed(3)).join(' ') };
     if (layers.startsWith('32x32')) {
       // While it learns: updates per second, and how long commands wait.
       await page.fill('#epochs', '0');
       await page.click('#train-start');
+      await until(page, () => document.querySelector('#train-status').dataset.state === 'running');
+      const address = new URL(studio.url);
+      const token = address.searchParams.get('token');
+      const direct = () => fetch(`${address.origin}/api`, {
+        method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+        body: JSON.stringify({ command: 'status' }),
+      }).then((answer) => answer.json());
       await page.evaluate(() => { window.benchUpdates = 0; });
-      const waits = [];
       const t0 = Date.now();
-      while (Date.now() - t0 < 5000) {
-        const s = Date.now();
-        await command(page, { command: 'status' });
-        waits.push(Date.now() - s);
-        await new Promise((r) => setTimeout(r, 50));
-      }
+      const [serverMedian, serverMax] = await waits(direct, 5000);
+      const [pageMedian, pageMax] = await waits(() => command(page, { command: 'status' }), 5000);
       const updates = await page.evaluate(() => window.benchUpdates);
       row.progressPerSecond = (updates / ((Date.now() - t0) / 1000)).toFixed(1);
-      waits.sort((a, b) => a - b);
-      row.commandWaitMedianMs = waits[Math.floor(waits.length / 2)];
-      row.commandWaitMaxMs = waits[waits.length - 1];
+      row.answerMs = `${serverMedian} median, ${serverMax} max`;
+      row.answerThroughPageMs = `${pageMedian} median, ${pageMax} max`;
       await page.click('#train-pause');
       await until(page, () => document.querySelector('#train-status').dataset.state === 'paused');
       // The 1024x1024 tract's heat map: from the click to the drawn canvas.
@@ -102,8 +139,7 @@ try {
         });
         times.push(Math.round(ms));
       }
-      times.sort((a, b) => a - b);
-      row.heatMapMs = times[2];
+      row.heatMapMs = `${median(times)} median, ${Math.max(...times)} max`;
     }
     results.push(row);
     console.log(JSON.stringify(row));
@@ -113,7 +149,13 @@ try {
 } finally {
   await browser.close();
 }
-console.log('\nnetwork         patterns   epochs   norvel train   studio (page open)   ratio');
+console.log(`\nepochs per second, medians of ${rounds} runs`);
+console.log('network         patterns   epochs   norvel train   studio (page open)   ratio   (each run)');
 for (const r of results) {
-  console.log(`${r.network.padEnd(15)} ${String(r.patterns).padStart(8)} ${String(r.epochs).padStart(8)} ${String(r.cli).padStart(14)} ${String(r.studio).padStart(20)}   ${r.ratio}`);
+  console.log(`${r.network.padEnd(15)} ${String(r.patterns).padStart(8)} ${String(r.epochs).padStart(8)} ${String(r.cli).padStart(14)} ${String(r.studio).padStart(20)}   ${r.ratio}   (${r.ratios})`);
+}
+const big = results.find((r) => r.progressPerSecond);
+if (big) {
+  console.log(`\nwhile ${big.network} learns: progress shown ${big.progressPerSecond} times a second; a command answered in ` +
+    `${big.answerMs} ms (${big.answerThroughPageMs} ms through the page); its 1024x1024 tract's heat map on screen in ${big.heatMapMs} ms`);
 }

@@ -10,7 +10,8 @@ fs.mkdirSync(work, { recursive: true });
 const net = path.join(work, 'xor.nnml');
 const shot = (page, name) => (docs ? page.screenshot({ path: path.join(docs, name), fullPage: false }) : null);
 
-const studio = await startStudio(norvel, [net], work);
+// Named as a person types it in that folder: the page shows the name as given.
+const studio = await startStudio(norvel, [path.basename(net)], work);
 const browser = await launch();
 let failed = false;
 try {
@@ -118,9 +119,13 @@ try {
   assert.equal(codes.size, 8, [...codes].join(' '));
   await page.click('.tract-button >> nth=0');
   await page.waitForSelector('#tract-card:not([hidden])');
-  await page.locator('#tract-card').scrollIntoViewIfNeeded();
-  await page.waitForTimeout(200);
-  if (docs) await page.locator('#center').screenshot({ path: path.join(docs, 'studio-heatmap.png') });
+  if (docs) {
+    // Tall enough that the status bar covers nothing of the middle column.
+    await page.setViewportSize({ width: 1440, height: 1300 });
+    await page.waitForTimeout(200);
+    await page.locator('#center').screenshot({ path: path.join(docs, 'studio-heatmap.png') });
+    await page.setViewportSize({ width: 1440, height: 900 });
+  }
 
   // A hostile document: its error is shown, and the session goes on.
   const hostile = path.join(work, 'hostile.nnml');

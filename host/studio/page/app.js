@@ -350,6 +350,7 @@ async function showTract(object) {
   $('heat-scale').textContent = `${formatNumber(answer.low)} … ${formatNumber(answer.high)}` +
     `  (blue negative, red positive) — drawn in ${Math.round(performance.now() - t0)} ms`;
   $('cell-edit').hidden = true;
+  $('cell-info').textContent = 'Point at a cell to see its weight; click it to change it.';
 }
 
 function pickCell(cell) {

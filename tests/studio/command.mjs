@@ -1,0 +1,81 @@
+// norvel studio as a command, without a browser: node command.mjs NORVEL WORK
+//  - by default it listens on 127.0.0.1 and warns of nothing;
+//  - --bind ADDRESS listens there and warns on standard error that anyone
+//    who can reach it and has the key can use it;
+//  - --open hands the printed address to xdg-open (a stand-in here);
+//  - Ctrl-C (SIGINT to the process group, as a terminal sends it) closes the
+//    studio and its worker process.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+
+const [norvel, work] = process.argv.slice(2);
+fs.rmSync(work, { recursive: true, force: true });
+const bin = path.join(work, 'bin');
+fs.mkdirSync(bin, { recursive: true });
+const opened = path.join(work, 'opened.txt');
+fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`, { mode: 0o755 });
+const env = { ...process.env, PATH: `${bin}:${process.env.PATH}` };
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const alive = (pid) => { try { process.kill(pid, 0); return true; } catch (e) { return false; } };
+function children(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch (e) {
+    return [];
+  }
+}
+
+async function studio(args) {
+  // A group of its own, so that SIGINT reaches every process of it.
+  const child = spawn(norvel, ['studio', ...args], { cwd: work, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  for (let i = 0; i < 300 && !/^studio: \S+$/m.test(out); i++) await sleep(20);
+  const url = (out.match(/^studio: (\S+)$/m) || [])[1];
+  assert.ok(url, `no address printed: ${out} ${err}`);
+  return { child, url, exited, stderr: () => err };
+}
+
+async function interrupt(s) {
+  const workers = children(s.child.pid);
+  process.kill(-s.child.pid, 'SIGINT');
+  const end = await s.exited;
+  assert.deepEqual(end, { code: 0, signal: null }, s.stderr());
+  assert.match(s.stderr(), /studio closed/);
+  for (let i = 0; i < 100 && workers.some(alive); i++) await sleep(20);
+  assert.deepEqual(workers.filter(alive), [], 'processes of the studio outlived it');
+}
+
+let failed = false;
+try {
+  // The default: this machine only, no warning, no browser started.
+  const plain = await studio([]);
+  assert.match(plain.url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/);
+  assert.ok(children(plain.child.pid).length >= 1, 'no worker process');
+  await sleep(200);
+  assert.doesNotMatch(plain.stderr(), /warning/);
+  assert.ok(!fs.existsSync(opened), 'xdg-open was started without --open');
+  await interrupt(plain);
+
+  // --bind and --open. 127.0.0.2 is this machine too, but not the default.
+  const bound = await studio(['--bind', '127.0.0.2', '--open']);
+  assert.match(bound.url, /^http:\/\/127\.0\.0\.2:\d+\/\?token=[0-9a-f]{64}$/);
+  assert.match(bound.stderr(), /warning: the studio listens on 127\.0\.0\.2: anyone who can reach that address and has the key in its URL can use it/);
+  for (let i = 0; i < 250 && !fs.existsSync(opened); i++) await sleep(20);
+  assert.equal(fs.readFileSync(opened, 'utf8'), bound.url);
+  // The page answers there, under the bound address's own Host.
+  const page = await fetch(bound.url, { redirect: 'manual' });
+  assert.equal(page.status, 303);
+  assert.match(page.headers.get('set-cookie') || '', /HttpOnly/);
+  await interrupt(bound);
+  console.log('studio command test: passed');
+} catch (e) {
+  failed = true;
+  console.error(e);
+}
+process.exit(failed ? 1 : 0);
