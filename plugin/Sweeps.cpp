@@ -44,7 +44,9 @@ bool Sweeps::DefersInputTracts(const std::vector<Long>& order, ULong L, ULong po
 // visits them, worked out once with the layer order: a sweep then follows the
 // steps instead of searching every pair of slots for a tract. A step names
 // slots, not storage, so resizes leave it valid; one whose tract has lost its
-// rows to a resize does nothing, as that tract no longer exists.
+// rows to a resize does nothing, as that tract no longer exists. The one
+// exception: an input slot without nodes gets no Stage step, so filling such
+// a slot plans the steps again (Resize Layer invalidates the order).
 void Sweeps::Plan(const std::vector<NetLayer>& layers, const std::vector<Long>& order) {
     upsweep_.clear();
     downsweep_.clear();
