@@ -18,6 +18,7 @@ constexpr double kLeft = 80;
 constexpr double kRight = 560;
 constexpr double kTop = 50;
 constexpr double kBottom = 400;
+constexpr double kNoteRoom = 14;  // below the axis label, for the note on long runs
 
 struct Axis {
     double low = 0;
@@ -39,15 +40,13 @@ struct Axis {
 
 // The points to draw of one line: all of them, or for long runs the least and
 // the greatest value of each span of epochs, in epoch order.
-std::vector<std::pair<double, double>> Points(const std::vector<double>& xs, const std::vector<double>& ys,
-                                              bool& reduced) {
+std::vector<std::pair<double, double>> Points(const std::vector<double>& xs, const std::vector<double>& ys) {
     const std::size_t n = std::min(xs.size(), ys.size());
     std::vector<std::pair<double, double>> points;
     if (n <= CurvePicture::kMaxPoints) {
         for (std::size_t i = 0; i < n; ++i) points.emplace_back(xs[i], ys[i]);
         return points;
     }
-    reduced = true;
     const std::size_t spans = CurvePicture::kMaxPoints / 2;
     for (std::size_t s = 0; s < spans; ++s) {
         const std::size_t begin = n * s / spans;
@@ -154,10 +153,9 @@ struct Axes {
 };
 
 // The lines of every run, clipped to the plot area, with markers where a
-// line has few points; their legend entries go to `legend`. Sets `reduced`
-// when a long run is drawn reduced.
+// line has few points; their legend entries go to `legend`.
 void DrawLines(Svg& svg, const std::vector<CurvePicture::Series>& runs, const Axes& axes, std::string& legend,
-               double& legendY, bool& reduced) {
+               double& legendY) {
     const Axis& x = axes.x;
     const Axis& y = axes.y;
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -173,7 +171,7 @@ void DrawLines(Svg& svg, const std::vector<CurvePicture::Series>& runs, const Ax
                      {s.testEpochs, s.testErrors, true, "test", " stroke-dasharray=\"6 4\""}};
         for (const auto& line : lines) {
             if (line.test && line.ys.empty()) continue;
-            const auto points = Points(line.xs, line.ys, reduced);
+            const auto points = Points(line.xs, line.ys);
             std::string list;
             for (const auto& p : points) {
                 if (!list.empty()) list += ' ';
@@ -214,7 +212,15 @@ std::string CurvePicture::Draw(const std::vector<Series>& runs, const Options& o
     const std::string yName = std::string("total squared error") + (y.log ? " (log scale)" : "");
     std::string description = "Line chart: x axis epoch, y axis " + yName + "; " + std::to_string(runs.size()) +
                               (runs.size() == 1 ? " run" : " runs") + ", " + std::to_string(epochs) + " epochs.";
-    Svg svg(kWidth, kHeight, title, description);
+    // A run longer than kMaxPoints is drawn reduced (Points), and a line
+    // added below the axis label says so.
+    bool longRun = false;
+    for (const Series& s : runs) {
+        longRun = longRun || std::min(s.epochs.size(), s.errors.size()) > kMaxPoints ||
+                  std::min(s.testEpochs.size(), s.testErrors.size()) > kMaxPoints;
+    }
+    const double height = kHeight + (longRun ? kNoteRoom : 0);
+    Svg svg(kWidth, height, title, description);
     svg.Text(kWidth / 2, 28, title, "middle", 17, "font-weight=\"bold\"");
 
     axes.Draw(svg, yName);
@@ -229,10 +235,9 @@ std::string CurvePicture::Draw(const std::vector<Series>& runs, const Options& o
     svg.Raw("<defs><clipPath id=\"plot\"><rect x=\"" + Svg::Num(kLeft) + "\" y=\"" + Svg::Num(kTop - 2) +
             "\" width=\"" + Svg::Num(kRight - kLeft) + "\" height=\"" + Svg::Num(kBottom - kTop + 4) +
             "\"/></clipPath></defs>\n");
-    bool reduced = false;
     double legendY = kTop + 8;
     std::string legend;
-    DrawLines(svg, runs, axes, legend, legendY, reduced);
+    DrawLines(svg, runs, axes, legend, legendY);
     if (options.hasGoal) {
         legend += "<line x1=\"" + Svg::Num(kRight + 16) + "\" y1=\"" + Svg::Num(legendY) + "\" x2=\"" +
                   Svg::Num(kRight + 44) + "\" y2=\"" + Svg::Num(legendY) +
@@ -242,8 +247,8 @@ std::string CurvePicture::Draw(const std::vector<Series>& runs, const Options& o
     }
     svg.Raw("<g class=\"legend\">\n" + legend + "</g>\n");
     if (epochs == 0) svg.Text((kLeft + kRight) / 2, (kTop + kBottom) / 2, "no epochs logged", "middle", 14);
-    if (reduced) {
-        svg.Text(kLeft, kHeight - 10,
+    if (longRun) {
+        svg.Text(kLeft, height - 8,
                  "Long runs are drawn as the least and greatest error of each of " +
                      std::to_string(kMaxPoints / 2) + " spans of epochs.",
                  "start", 10, "class=\"note\"");

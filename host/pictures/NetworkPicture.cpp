@@ -21,6 +21,7 @@ constexpr double kMaxPitch = 24;
 constexpr double kLabelHeight = 18;
 constexpr double kArcStep = 24;
 constexpr double kSelfRoom = 48;
+constexpr double kSelfClear = 22;  // a backward arc's end beside a self loop, clear of it
 
 const char* const kChainColour = "#444444";
 const char* const kSkipColour = "#CC79A7";
@@ -123,8 +124,8 @@ struct Scene {
             p.upright = height == 1;
             const std::size_t across = p.upright ? 1 : width;
             const std::size_t down = p.upright ? width : height;
-            if (width * height > NetworkPicture::kMaxNodes) {
-                const std::size_t longer = std::max(across, down);
+            const std::size_t longer = std::max(across, down);
+            if (longer > NetworkPicture::kBlocksPerSide) {
                 p.block = (longer + NetworkPicture::kBlocksPerSide - 1) / NetworkPicture::kBlocksPerSide;
             }
             p.cellColumns = (across + p.block - 1) / p.block;
@@ -140,7 +141,7 @@ struct Scene {
     // column one under the other; and the size of the picture.
     void PlaceColumns(const NetworkPicture::Options& options) {
         // A layer's tract to itself loops below it, labelled there.
-        std::vector<double> under(n, 0.0);
+        under.assign(n, 0.0);
         for (std::size_t k = 0; k < tracts.size(); ++k) {
             if (kinds[k] == Kind::Self) under[tracts[k]->to] = kSelfRoom;
         }
@@ -244,6 +245,14 @@ struct Scene {
     static double ArcEnd(const Placed& p, Kind kind) {
         return kind == Kind::Skip ? p.y - kLabelHeight - 2 : p.Bottom() + 2;
     }
+    // Where arc k leaves or enters `layer` across: its middle, or for a
+    // backward arc at a layer that loops to itself (below it, as backward
+    // arcs run), beside the loop on the side of the arc's other end.
+    double ArcX(std::size_t k, std::size_t layer, std::size_t other) const {
+        const double mid = placed[layer].MidX();
+        if (kinds[k] != Kind::Back || under[layer] == 0) return mid;
+        return mid + (placed[other].MidX() < mid ? -kSelfClear : kSelfClear);
+    }
     double ArcControl(std::size_t k) const {
         const NetworkDescription::Tract& t = *tracts[k];
         return 2 * arcY[k] - (ArcEnd(placed[t.from], kinds[k]) + ArcEnd(placed[t.to], kinds[k])) / 2;
@@ -317,9 +326,10 @@ struct Scene {
                     d = "M" + Svg::Num(from.Right() + 4) + "," + Svg::Num(from.MidY()) + " L" +
                         Svg::Num(to.x - 4) + "," + Svg::Num(to.MidY());
                     label = size + ", " + Range(t);
-                    // Above both layers, clear of the connections.
+                    // Above both layers and a line above their names, clear of
+                    // the connections and of names wider than their layers.
                     lx = (from.Right() + to.x) / 2;
-                    ly = std::min(from.y, to.y) - 8;
+                    ly = std::min(from.y, to.y) - 22;
                     break;
                 case Kind::Skip:
                 case Kind::Back: {
@@ -327,11 +337,12 @@ struct Scene {
                     colour = skip ? kSkipColour : kBackColour;
                     marker = skip ? "skip" : "back";
                     dash = skip ? " stroke-dasharray=\"8 4\"" : " stroke-dasharray=\"3 3\"";
-                    d = "M" + Svg::Num(from.MidX()) + "," + Svg::Num(ArcEnd(from, kinds[k])) + " Q" +
-                        Svg::Num((from.MidX() + to.MidX()) / 2) + "," + Svg::Num(ArcControl(k)) + " " +
-                        Svg::Num(to.MidX()) + "," + Svg::Num(ArcEnd(to, kinds[k]));
+                    const double x1 = ArcX(k, t.from, t.to);
+                    const double x2 = ArcX(k, t.to, t.from);
+                    d = "M" + Svg::Num(x1) + "," + Svg::Num(ArcEnd(from, kinds[k])) + " Q" + Svg::Num((x1 + x2) / 2) +
+                        "," + Svg::Num(ArcControl(k)) + " " + Svg::Num(x2) + "," + Svg::Num(ArcEnd(to, kinds[k]));
                     label = std::string(skip ? "skip " : "back ") + size + ", " + Range(t);
-                    lx = (from.MidX() + to.MidX()) / 2;
+                    lx = (x1 + x2) / 2;
                     ly = skip ? arcY[k] - 4 : arcY[k] + 12;
                     break;
                 }
@@ -397,9 +408,12 @@ struct Scene {
                                  Palette::Diverging(v, low, centre, high), "class=\"block\"");
                     }
                 }
-                svg.Text(p.MidX(), p.Bottom() + 13,
-                         "averages of " + std::to_string(p.block) + "\xC3\x97" + std::to_string(p.block) + " nodes",
-                         "middle", 10, "class=\"note\"");
+                // A block of a one-row layer is a run of nodes along the row.
+                const std::size_t across = std::min(p.block, std::max<std::size_t>(layer.width, 1));
+                const std::size_t down = std::min(p.block, std::max<std::size_t>(layer.height, 1));
+                svg.Text(p.MidX(), p.Bottom() + under[i] + 13,
+                         "averages of " + std::to_string(across) + "\xC3\x97" + std::to_string(down) + " nodes",
+                         "middle", 10, std::string("class=\"note\" ") + Halo());
             }
             svg.Raw("</g>\n");
         }
@@ -445,6 +459,7 @@ struct Scene {
     std::vector<const NetworkDescription::Tract*> tracts;
     std::vector<Kind> kinds;
     std::vector<Placed> placed;
+    std::vector<double> under;  // room below each layer for its loop to itself
     std::size_t columns = 0;
     std::vector<double> arcY;  // the peak of each skip or backward tract's arc
     double top = 0;

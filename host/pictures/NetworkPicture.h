@@ -26,9 +26,10 @@ public:
     // Connections are drawn for a tract whose two layers have at most this
     // many nodes each.
     static constexpr std::size_t kConnectionsUpTo = 32;
-    // A layer of more nodes is drawn as averages of square blocks of nodes, at
-    // most kBlocksPerSide of them along its longer side.
-    static constexpr std::size_t kMaxNodes = 4096;
+    // A layer of more than kBlocksPerSide nodes along its longer side (a
+    // one-row layer stands upright: its width) is drawn as averages of square
+    // blocks of nodes, at most kBlocksPerSide of them along that side, so that
+    // no node is drawn too small to see.
     static constexpr std::size_t kBlocksPerSide = 64;
 
     static std::string Draw(const NetworkDescription& network, const Options& options);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -146,7 +147,18 @@ TEST(CurvePicture, LogarithmicAxisSpacesDecadesEquallyAndLongRunsAreReduced) {
     SvgDocument reduced(CurvePicture::Draw({longRun}, CurvePicture::Options()));
     ASSERT_TRUE(reduced.Parsed());
     EXPECT_EQ(SvgDocument::Points(reduced.Find("polyline", "training").at(0)).size(), CurvePicture::kMaxPoints);
-    EXPECT_EQ(reduced.Find("text", "note").size(), 1u);
+    // The note that says so: a line below the axis label, inside the picture.
+    const auto note = reduced.Find("text", "note");
+    ASSERT_EQ(note.size(), 1u);
+    const tinyxml2::XMLElement* epochLabel = nullptr;
+    for (const auto* e : reduced.Find("text", "axis-label")) {
+        if (std::string(e->GetText()) == "epoch") epochLabel = e;
+    }
+    ASSERT_NE(epochLabel, nullptr);
+    EXPECT_GE(SvgDocument::Number(note[0], "y"), SvgDocument::Number(epochLabel, "y") + 12);
+    double w = 0, h = 0;
+    std::sscanf(SvgDocument::String(reduced.Root(), "viewBox").c_str(), "0 0 %lf %lf", &w, &h);
+    EXPECT_LE(SvgDocument::Number(note[0], "y") + 3, h);
 }
 
 TEST(CurvePicture, NoRunsOrEmptyRunsStillGiveAPicture) {
@@ -248,6 +260,19 @@ TEST(NetworkPicture, ANodePerNodeAConnectionPerWeightAndEachKindOfTractDistinct)
     }
     EXPECT_EQ(NetworkPicture::Draw(net, options), text);
 
+    // A tract's label stands a line above the names of both its layers, so
+    // that a name wider than its layer does not run into it.
+    const auto layerLabels = doc.Find("text", "layer-label");
+    const auto tractLabels = doc.Find("text", "tract-label");
+    ASSERT_EQ(layerLabels.size(), 3u);
+    ASSERT_EQ(tractLabels.size(), 4u);
+    for (std::size_t k : {0u, 1u}) {  // the chain tracts
+        const NetworkDescription::Tract& t = net.tracts[k];
+        const double names = std::min(SvgDocument::Number(layerLabels[t.to], "y"),
+                                      SvgDocument::Number(layerLabels[t.from], "y"));
+        EXPECT_LE(SvgDocument::Number(tractLabels[k], "y") + 12, names) << t.name;
+    }
+
     options.fill = NetworkPicture::Fill::Bias;
     SvgDocument biases(NetworkPicture::Draw(net, options));
     ASSERT_TRUE(biases.Parsed());
@@ -257,12 +282,32 @@ TEST(NetworkPicture, ANodePerNodeAConnectionPerWeightAndEachKindOfTractDistinct)
     EXPECT_NE(biases.Text().find("node bias"), std::string::npos);
 }
 
+namespace {
+
+// The elements of one layer's group in a network picture.
+std::vector<const tinyxml2::XMLElement*> OfLayer(const SvgDocument& doc, const std::string& layer, const char* name,
+                                                 const char* cls) {
+    std::vector<const tinyxml2::XMLElement*> out;
+    for (const auto* g : doc.Find("g", "layer")) {
+        if (SvgDocument::String(g, "data-layer") != layer) continue;
+        for (const auto* e = g->FirstChildElement(name); e != nullptr; e = e->NextSiblingElement(name)) {
+            if (SvgDocument::String(e, "class") == cls) out.push_back(e);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 TEST(NetworkPicture, LargeLayersAsBlockAveragesAndLargeTractsWithoutConnections) {
     NetworkDescription net;
-    net.layers.resize(2);
+    net.layers.resize(3);
     net.layers[0] = {"Layer(0)", 0, 100, 100, std::vector<double>(10000, 0.0), std::vector<double>(10000, 0.0)};
     net.layers[1] = {"Layer(1)", 1, 40, 1, std::vector<double>(40, 1.0), std::vector<double>(40, 0.0)};
+    // A long row: its nodes would be drawn smaller than a pixel.
+    net.layers[2] = {"Layer(2)", 2, 200, 1, std::vector<double>(200, 0.0), std::vector<double>(200, 0.0)};
     net.layers[0].activations[0] = 1.0;  // one node of the first block of 2x2
+    net.layers[2].activations[1] = 1.0;  // one node of the first run of 4
     NetworkDescription::Tract t;
     t.name = "Tract(1,0)";
     t.to = 1;
@@ -274,12 +319,56 @@ TEST(NetworkPicture, LargeLayersAsBlockAveragesAndLargeTractsWithoutConnections)
     net.tracts.push_back(t);
     SvgDocument doc(NetworkPicture::Draw(net, NetworkPicture::Options()));
     ExpectStandalone(doc, "Network");
-    const auto blocks = doc.Find("rect", "block");
+    const auto blocks = OfLayer(doc, "Layer(0)", "rect", "block");
     ASSERT_EQ(blocks.size(), 50u * 50u);
     EXPECT_EQ(Fill(blocks[0]), Palette::Diverging(0.25, 0, 0.5, 1));
-    EXPECT_EQ(doc.Find("circle", "node").size(), 40u);
+    EXPECT_EQ(OfLayer(doc, "Layer(1)", "circle", "node").size(), 40u);
+    EXPECT_TRUE(OfLayer(doc, "Layer(1)", "rect", "block").empty());
+    const auto runs = OfLayer(doc, "Layer(2)", "rect", "block");
+    ASSERT_EQ(runs.size(), 50u);
+    EXPECT_EQ(Fill(runs[0]), Palette::Diverging(0.25, 0, 0.5, 1));
+    EXPECT_TRUE(OfLayer(doc, "Layer(2)", "circle", "node").empty());
     EXPECT_TRUE(doc.Find("path", "connection").empty());
-    EXPECT_NE(doc.Text().find("averages of 2\xC3\x97" "2 nodes"), std::string::npos);
+    const auto notes = doc.Find("text", "note");
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(std::string(notes[0]->GetText()), "averages of 2\xC3\x97" "2 nodes");
+    EXPECT_EQ(std::string(notes[1]->GetText()), "averages of 4\xC3\x97" "1 nodes");
+}
+
+TEST(NetworkPicture, ABackwardTractMeetsALayerBesideItsLoopToItself) {
+    // Layer(1) feeds Layer(2), which feeds back to Layer(1); Layer(1) also
+    // feeds itself. Both arcs run below Layer(1): the backward one must not
+    // end inside the loop.
+    NetworkDescription net;
+    net.layers = {{"Layer(0)", 0, 2, 1, {0, 0}, {0, 0}},
+                  {"Layer(1)", 1, 3, 1, {0, 0, 0}, {0, 0, 0}},
+                  {"Layer(2)", 2, 1, 1, {0}, {0}}};
+    for (const auto& ends : {std::pair<std::size_t, std::size_t>{1, 0}, {2, 1}, {1, 2}, {1, 1}}) {
+        NetworkDescription::Tract t;
+        t.name = "Tract(" + std::to_string(ends.first) + "," + std::to_string(ends.second) + ")";
+        t.to = ends.first;
+        t.from = ends.second;
+        t.rows = net.layers[t.to].activations.size();
+        t.columns = net.layers[t.from].activations.size();
+        net.tracts.push_back(t);
+    }
+    SvgDocument doc(NetworkPicture::Draw(net, NetworkPicture::Options()));
+    ExpectStandalone(doc, "Network");
+    const auto tracts = doc.Find("path", "tract");
+    ASSERT_EQ(tracts.size(), 4u);
+    // "M x,y Q cx,cy x2,y2" for the backward arc, "M x,y C ..." for the loop,
+    // which starts 8 left of the layer's middle.
+    double x1, y1, cx, cy, x2, y2;
+    ASSERT_EQ(std::sscanf(SvgDocument::String(tracts[2], "d").c_str(), "M%lf,%lf Q%lf,%lf %lf,%lf", &x1, &y1, &cx, &cy,
+                          &x2, &y2),
+              6);
+    double loopX, loopY;
+    ASSERT_EQ(std::sscanf(SvgDocument::String(tracts[3], "d").c_str(), "M%lf,%lf C", &loopX, &loopY), 2);
+    const double middle = loopX + 8;
+    EXPECT_GE(std::fabs(x2 - middle), 20.0) << "the backward arc ends in the loop";
+    EXPECT_GT(x2, middle) << "beside the loop on the side the arc comes from";
+    EXPECT_GT(x1, x2);
+    EXPECT_GT(y2, loopY - 3);  // both below the layer
 }
 
 namespace {
