@@ -389,9 +389,11 @@ async function refreshPatterns() {
     name.addEventListener('click', () => showPatterns(s.id, 0));
     const remove = el('button', { class: 'small', text: '✕', title: 'Remove this set' });
     remove.addEventListener('click', async () => { if (await attempt('removePatterns', { set: s.id })) refreshPatterns(); });
+    // A set waits, without alarm, for a network with an input and an output layer.
+    const waiting = !s.fits && state.network && !state.network.trainable;
     const detail = s.fits
       ? el('span', { class: 'muted', text: `${s.patterns} patterns${s.targets ? '' : ', no targets'}` })
-      : el('span', { class: 'bad', text: s.error });
+      : el('span', { class: waiting ? 'muted' : 'bad', text: waiting ? 'ready once the network has its layers and tracts' : s.error, title: s.error });
     return el('li', {}, name, detail, remove);
   }));
   const usable = answer.sets.filter((s) => s.fits);
