@@ -118,12 +118,15 @@ bool StudioServer::Authorised(const httplib::Request& request, bool& viaQuery) c
 }
 
 void StudioServer::Secure(httplib::Response& response) const {
-    response.set_header("Content-Security-Policy", kPolicy);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Cross-Origin-Resource-Policy", "same-origin");
+    static const char* const headers[][2] = {
+        {"Content-Security-Policy", kPolicy},  {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},    {"X-Frame-Options", "DENY"},
+        {"Cache-Control", "no-store"},         {"Cross-Origin-Resource-Policy", "same-origin"},
+    };
+    // Once each: every response passes here more than once.
+    for (const auto& h : headers) {
+        if (!response.has_header(h[0])) response.set_header(h[0], h[1]);
+    }
 }
 
 bool StudioServer::Bind(std::string& error) {
@@ -202,6 +205,13 @@ void StudioServer::GuardRoutes() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_post_routing_handler([this](const httplib::Request&, httplib::Response& response) { Secure(response); });
+    // Refusals that the library makes itself (a body too large) pass no
+    // handler above: they get the headers here.
+    s.set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request&, httplib::Response& response) {
+            Secure(response);
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
 }
 
 void StudioServer::PageRoutes() {

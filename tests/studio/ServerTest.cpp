@@ -120,9 +120,9 @@ TEST_F(StudioServerTest, RefusesEveryBrokenRuleWithItsStatus) {
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body.substr(0, 200);
         EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin")) << c.what;
-        if (c.status != 413) {
-            EXPECT_TRUE(r->has_header("Content-Security-Policy")) << c.what;
-        }
+        EXPECT_EQ(r->get_header_value_count("Content-Security-Policy"), 1u) << c.what;
+        EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
+        EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << c.what;
     }
     // A malformed request's message reaches the page.
     std::string answer;
@@ -148,6 +148,7 @@ TEST_F(StudioServerTest, PageTokenBecomesAStrictCookieAndHeadersAreStrict) {
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 200) << name;
         EXPECT_NE(page->body.find("<script type=\"module\" src=\"/assets/app.js\">"), std::string::npos);
+        EXPECT_EQ(page->get_header_value_count("Content-Security-Policy"), 1u);
         const std::string policy = page->get_header_value("Content-Security-Policy");
         EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
         EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);

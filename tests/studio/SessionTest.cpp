@@ -414,7 +414,11 @@ TEST_P(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
     EXPECT_EQ(Ok(*saving, {{"command", "network"}})["layers"].size(), 3u);
     const json connection = FirstConnection(*saving, 1, 0);
     Ok(*saving, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", -2.5}});
-    Ok(*saving, {{"command", "save"}});
+    // Save writes NET, whatever file a command names.
+    const std::string elsewhere = ::testing::TempDir() + "studio_session_elsewhere.nnml";
+    std::remove(elsewhere.c_str());
+    Ok(*saving, {{"command", "save"}, {"path", elsewhere}, {"file", elsewhere}, {"name", elsewhere}});
+    EXPECT_FALSE(std::ifstream(elsewhere).good());
     std::ifstream in(path);
     std::stringstream saved;
     saved << in.rdbuf();

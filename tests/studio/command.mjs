@@ -56,6 +56,10 @@ try {
   // The default: this machine only, no warning, no browser started.
   const plain = await studio([]);
   assert.match(plain.url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/);
+  // Listening on 127.0.0.1 alone: another address of this machine finds no one.
+  const elsewhere = plain.url.replace('127.0.0.1', '127.0.0.2');
+  await assert.rejects(fetch(elsewhere, { redirect: 'manual' }), (e) => e.cause && e.cause.code === 'ECONNREFUSED');
+  assert.equal((await fetch(plain.url, { redirect: 'manual' })).status, 303);
   assert.ok(children(plain.child.pid).length >= 1, 'no worker process');
   await sleep(200);
   assert.doesNotMatch(plain.stderr(), /warning/);
