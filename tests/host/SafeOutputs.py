@@ -9,6 +9,7 @@ device stays a device, and no *.tmp file is left.
 
 usage: SafeOutputs.py NORVEL WORK EXAMPLES [CASE...]
 """
+import contextlib
 import glob
 import os
 import resource
@@ -185,6 +186,17 @@ def case_full_file_system(work):
 SENT = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM]
 
 
+@contextlib.contextmanager
+def ended(p):
+    """Kills `p` when the block fails, so that a failed case leaves no endless training run behind."""
+    try:
+        yield
+    except BaseException:
+        p.kill()
+        p.wait()
+        raise
+
+
 def default_signals():
     for s in SENT:
         signal.signal(s, signal.SIG_DFL)
@@ -207,22 +219,23 @@ def interrupt(work, signals, code, layers="2,2,1", patterns=XOR, ignored=()):
 
     p = subprocess.Popen([NORVEL, "train", net, patterns, "--epochs", "4000000000", "--log", log, "-o", out],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=dispositions)
-    # The log is written as training goes: wait for its lines.
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        if os.path.exists(log) and open(log).read().count("\n") >= 3:
-            break
-        time.sleep(0.05)
-    check(open(log).read().count("\n") >= 3, "the log is not written as training goes")
-    for s in signals:
-        if s in ignored:
+    with ended(p):
+        # The log is written as training goes: wait for its lines.
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if os.path.exists(log) and open(log).read().count("\n") >= 3:
+                break
+            time.sleep(0.05)
+        check(os.path.exists(log) and open(log).read().count("\n") >= 3, "the log is not written as training goes")
+        for s in signals:
+            if s in ignored:
+                p.send_signal(s)
+                time.sleep(0.3)
+                check(p.poll() is None, f"{s.name}, ignored at the start, ended the run")
+                continue
             p.send_signal(s)
-            time.sleep(0.3)
-            check(p.poll() is None, f"{s.name}, ignored at the start, ended the run")
-            continue
-        p.send_signal(s)
-        time.sleep(0.002)
-    _, err = p.communicate(timeout=60)
+            time.sleep(0.002)
+        _, err = p.communicate(timeout=60)
     check(p.returncode == code, f"exit code {p.returncode}, expected {code}: {err}")
     return err, old, open(out, "rb").read()
 
@@ -286,11 +299,13 @@ def case_sigint_show(work):
     new_net(net, "100,100,10")
     p = subprocess.Popen([NORVEL, "show", net, "--all"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                          preexec_fn=default_signals)
-    time.sleep(0.5)  # the pipe is full, and the program waits to write
-    p.send_signal(signal.SIGINT)
-    err = p.stderr.read().decode()
-    p.stdout.close()
-    check(p.wait(timeout=30) == 130 and "interrupted by SIGINT" in err, f"exit code {p.returncode}: {err}")
+    with ended(p):
+        time.sleep(0.5)  # the pipe is full, and the program waits to write
+        p.send_signal(signal.SIGINT)
+        err = p.stderr.read().decode()
+        p.stdout.close()
+        p.wait(timeout=30)
+    check(p.returncode == 130 and "interrupted by SIGINT" in err, f"exit code {p.returncode}: {err}")
 
 
 def endless(args, source, bound):
