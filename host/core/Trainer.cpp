@@ -132,9 +132,7 @@ bool Trainer::Step(EpochResult& result) {
             result.best = true;
             bestEpoch_ = epoch_;
             bestTestError_ = result.testError;
-            if (settings_.keepBest && !Document::Save(paradigm_, settings_.precision, bestDocument_, error_)) {
-                return Fail(error_);
-            }
+            if (settings_.keepBest && !best_.Keep(paradigm_, settings_.precision, error_)) return Fail(error_);
         }
     }
     if (settings_.checkpointEvery > 0 && epoch_ % settings_.checkpointEvery == 0) {
@@ -152,20 +150,12 @@ bool Trainer::Step(EpochResult& result) {
 }
 
 bool Trainer::Result(std::string& document, std::string& error) {
-    if (settings_.keepBest && bestEpoch_ != 0) {
-        document = bestDocument_;
-        return true;
-    }
+    if (settings_.keepBest && bestEpoch_ != 0) return best_.Text(document, error);
     return Document::Save(paradigm_, settings_.precision, document, error);
 }
 
 bool Trainer::Result(std::ostream& out, std::string& error) {
-    if (settings_.keepBest && bestEpoch_ != 0) {
-        out << bestDocument_;
-        out.flush();
-        if (!out) error = "cannot write the network";
-        return static_cast<bool>(out);
-    }
+    if (settings_.keepBest && bestEpoch_ != 0) return best_.WriteTo(out, error);
     return Document::Save(paradigm_, settings_.precision, out, error);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KeptDocument.h"
 #include "NetworkDriver.h"
 #include "PatternFile.h"
 #include "norvel/Paradigm.h"
@@ -110,7 +111,7 @@ private:
     double lastError_ = 0.0;
     std::uint64_t bestEpoch_ = 0;
     double bestTestError_ = 0.0;
-    std::string bestDocument_;
+    KeptDocument best_;
     std::vector<double> activations_;
     // Whether Learn fetches the next pattern's values ahead: only for
     // pattern sets larger than a core's cache holds beside the network.

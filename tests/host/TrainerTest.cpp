@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Document.h"
+#include "KeptDocument.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
 #include "PatternFile.h"
@@ -147,3 +149,30 @@ TEST_F(TrainerTest, ACheckpointThatCannotBeWrittenStopsTheRun) {
 }
 
 }  // namespace
+
+// The document kept aside is the last one kept, byte for byte, also when it
+// is shorter than the one it replaces (fewer nodes, fewer digits).
+TEST_F(TrainerTest, AKeptDocumentIsTheLastOneKept) {
+    ParadigmModule::ParadigmPtr big = Network();
+    ParadigmModule::ParadigmPtr small = module_.Create();
+    NetworkDriver driver(*small);
+    Norvel::IDX layer;
+    ASSERT_TRUE(driver.InsertLayer(1, 1, layer) && driver.InsertLayer(1, 1, layer) && driver.InsertTract(0, 1));
+    std::string error;
+    std::string expected;
+    ASSERT_TRUE(Document::Save(*small, 6, expected, error)) << error;
+    std::string longer;
+    ASSERT_TRUE(Document::Save(*big, 17, longer, error)) << error;
+    ASSERT_GT(longer.size(), expected.size());
+
+    NorvelHost::KeptDocument kept;
+    EXPECT_TRUE(kept.Empty());
+    ASSERT_TRUE(kept.Keep(*big, 17, error)) << error;
+    ASSERT_TRUE(kept.Keep(*small, 6, error)) << error;
+    std::string text;
+    ASSERT_TRUE(kept.Text(text, error)) << error;
+    EXPECT_EQ(text, expected);
+    std::ostringstream out;
+    ASSERT_TRUE(kept.WriteTo(out, error)) << error;
+    EXPECT_EQ(out.str(), expected);
+}
