@@ -1,5 +1,7 @@
 #include "ProgressBoard.h"
 
+#include "ObjectCodec.h"
+
 namespace NorvelStudio {
 
 void ProgressBoard::Publish(const nlohmann::json& state, const std::vector<Point>& points, bool restart) {
@@ -68,7 +70,10 @@ bool ProgressBoard::Apply(const nlohmann::json& change) {
         if (!p.is_array() || p.size() != 3 || !p[0].is_number_unsigned() || !p[1].is_number() || !p[2].is_number()) {
             return false;
         }
-        points.push_back({p[0].get<std::uint64_t>(), p[1].get<double>(), p[2].get<double>()});
+        // Read as stored: a conversion by the library would take the x87
+        // unit on 32-bit Windows.
+        points.push_back({p[0].get_ref<const nlohmann::json::number_unsigned_t&>(), ObjectCodec::Real(p[1]),
+                          ObjectCodec::Real(p[2])});
     }
     Publish(change["state"], points, change["restart"].get<bool>());
     return true;
