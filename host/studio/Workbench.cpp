@@ -38,6 +38,9 @@ constexpr std::size_t kMaxCells = std::size_t(1) << 22;
 // Connections walked when a tract's shape is found.
 constexpr std::size_t kMaxWalk = std::size_t(1) << 26;
 constexpr std::size_t kMaxCurvePoints = 2048;
+// Pattern values past which the next pattern is fetched ahead (norvel
+// train's bound).
+constexpr std::size_t kPrefetchAbove = 128 * 1024;
 
 const IDX& General() {
     static const IDX general(Norvel::kTypeGeneral, 0);
@@ -1281,7 +1284,11 @@ bool Workbench::ResetRun(Run& next, bool resume, std::string& error) {
         next.sum = 0.0;
     }
     json key = {{"set", next.trainSet}};
-    const std::size_t n = FindSet(key, "set", error)->file.Patterns().size();
+    const auto& patterns = FindSet(key, "set", error)->file.Patterns();
+    const std::size_t n = patterns.size();
+    std::size_t values = 0;
+    for (const auto& p : patterns) values += p.inputs.size() + p.targets.size();
+    next.prefetch = values * sizeof(double) > kPrefetchAbove;
     if (next.order.size() != n || !resume) {
         next.order.resize(n);
         for (std::size_t k = 0; k < n; ++k) next.order[k] = k;
@@ -1421,6 +1428,11 @@ void Workbench::TrainSlice(std::chrono::microseconds budget) {
     Clock::time_point lastLook = start;
     while (run_.state == RunState::Running) {
         const NorvelHost::PatternFile::Pattern& p = patterns[run_.order[run_.position]];
+        if (run_.prefetch) {
+            const auto& next = patterns[run_.order[run_.position + 1 < patterns.size() ? run_.position + 1 : 0]];
+            NetworkDriver::Prefetch(next.inputs);
+            NetworkDriver::Prefetch(next.targets);
+        }
         double patternError = 0.0;
         if (!driver_->TrainPattern(ends_, p.inputs, p.targets, patternError)) {
             FailRun(set->name + ":" + std::to_string(p.line) + ": " + driver_->Error());

@@ -93,6 +93,9 @@ private:
         std::size_t position = 0;
         double sum = 0.0;
         std::uint64_t stride = 1;      // patterns between looks at the clock
+        // Whether the next pattern's values are fetched ahead, as norvel
+        // train does for pattern sets larger than a core's cache.
+        bool prefetch = false;
         std::vector<ProgressBoard::Point> curve;  // every `curveStride`-th epoch
         std::uint64_t curveStride = 1;
         std::vector<ProgressBoard::Point> unpublished;
