@@ -165,6 +165,7 @@ int Program::Fail(const std::string& message) {
 
 int Program::Run(int argc, const char* const* argv) {
     try {
+        arguments_.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
         CommandLine line;
         std::string error;
         if (!line.Parse(argc, argv, error)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "CommandLine.h"
@@ -103,6 +104,8 @@ private:
     std::ostream& err_;
     bool errIsTerminal_;
     std::string argv0_;
+    // The command line after the program's name, as given.
+    std::vector<std::string> arguments_;
     ParadigmModule module_;
     const volatile std::sig_atomic_t* signal_ = nullptr;
     const volatile std::sig_atomic_t* again_ = nullptr;

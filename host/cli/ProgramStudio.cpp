@@ -14,6 +14,14 @@
 #  include "StudioSession.h"
 
 extern char** environ;
+#elif defined(NORVEL_STUDIO_PROGRAM)
+#  include <unistd.h>
+
+#  include <cerrno>
+#  include <cstring>
+#  include <vector>
+
+#  include "PluginLocator.h"
 #endif
 
 namespace NorvelHost {
@@ -79,6 +87,18 @@ int Program::Studio(const CommandLine& line) {
     watcher.join();
     err_ << "norvel: studio closed\n" << std::flush;
     return served ? kSuccess : Fail("studio: the server stopped unexpectedly");
+#elif defined(NORVEL_STUDIO_PROGRAM)
+    // The studio's own program, beside this one, with the same arguments.
+    (void)line;
+    const std::string path = PluginLocator::ProgramDirectory(argv0_.c_str()) + "/" NORVEL_STUDIO_PROGRAM;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : arguments_) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    out_.flush();
+    err_.flush();
+    execv(path.c_str(), argv.data());
+    return Fail("studio: cannot start '" + path + "': " + std::strerror(errno));
 #else
     (void)line;
     return Fail("this norvel was built without the studio (it needs Linux, cpp-httplib and nlohmann-json)");
