@@ -64,27 +64,39 @@ bool Trainer::Fail(const std::string& message) {
 }
 
 bool Trainer::Learn(double& sum) {
+    const bool shuffle = settings_.shuffle;
     std::vector<std::size_t> order;
-    if (settings_.shuffle) order = Order(patterns_.size(), settings_.seed, epoch_ + 1);
-    sum = 0.0;
-    for (std::size_t i = 0; i < patterns_.size(); ++i) {
-        const PatternFile::Pattern& p = patterns_[settings_.shuffle ? order[i] : i];
-        if (prefetch_ && i + 1 < patterns_.size()) {
-            const PatternFile::Pattern& next = patterns_[settings_.shuffle ? order[i + 1] : i + 1];
+    if (shuffle) order = Order(patterns_.size(), settings_.seed, epoch_ + 1);
+    // Kept in locals: the step below is a call that could, for all the
+    // compiler knows, change the members, which it would read again for
+    // every pattern.
+    const PatternFile::Pattern* const patterns = patterns_.data();
+    const std::size_t count = patterns_.size();
+    const bool prefetch = prefetch_;
+    const volatile std::sig_atomic_t* const stop = settings_.stop;
+    const NetworkDriver::Ends& ends = ends_;
+    double total = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PatternFile::Pattern& p = patterns[shuffle ? order[i] : i];
+        if (prefetch && i + 1 < count) {
+            const PatternFile::Pattern& next = patterns[shuffle ? order[i + 1] : i + 1];
             NetworkDriver::Prefetch(next.inputs);
             NetworkDriver::Prefetch(next.targets);
         }
         double patternError = 0.0;
-        if (!driver_.TrainPattern(ends_, p.inputs, p.targets, patternError)) {
+        if (!driver_.TrainPattern(ends, p.inputs, p.targets, patternError)) {
+            sum = total;
             return Fail(settings_.patternsName + ":" + std::to_string(p.line) + ": " + driver_.Error());
         }
-        sum += patternError;
-        if (settings_.stop != nullptr && *settings_.stop != 0) {
+        total += patternError;
+        if (stop != nullptr && *stop != 0) {
+            sum = total;
             patternsDone_ = i + 1;
             stop_ = Stop::Interrupted;
             return false;
         }
     }
+    sum = total;
     return true;
 }
 
