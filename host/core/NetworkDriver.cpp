@@ -15,11 +15,6 @@ using Norvel::ULong;
 
 namespace {
 
-const IDX& General() {
-    static const IDX general(Norvel::kTypeGeneral, 0);
-    return general;
-}
-
 const char* TypeWord(ULong type) {
     switch (type) {
         case Norvel::kTypeGeneral: return "General";
@@ -43,6 +38,11 @@ std::string ValueText(const ParInfo& value, int digits) {
 }
 
 }  // namespace
+
+const IDX& NetworkDriver::General() {
+    static const IDX general(Norvel::kTypeGeneral, 0);
+    return general;
+}
 
 bool NetworkDriver::Fail(const char* message) {
     error_ = message;

@@ -100,6 +100,8 @@ public:
 
     const std::string& Error() const { return error_; }
 
+    // The General object: the parent of every layer.
+    static const Norvel::IDX& General();
     // The object's name as the paradigm gives it ("Layer(1)", "Tract(1,0)").
     std::string Name(const Norvel::IDX& object);
     // The number of the parameter `name` of objects of `type`; false when it has none.

@@ -16,11 +16,6 @@ using Norvel::ULong;
 
 namespace {
 
-const IDX& General() {
-    static const IDX general(Norvel::kTypeGeneral, 0);
-    return general;
-}
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
@@ -51,7 +46,7 @@ std::string PictureSource::Name(const IDX& object) {
 }
 
 std::string PictureSource::TractName(ULong to, ULong from) {
-    const IDX tract(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, to, General()), IDX(Norvel::kTypeLayer, from, General()));
+    const IDX tract(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, to, NetworkDriver::General()), IDX(Norvel::kTypeLayer, from, NetworkDriver::General()));
     const std::string name = paradigm_.GetObjectName(tract);
     return name.empty() ? "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")" : name;
 }
@@ -159,7 +154,7 @@ bool PictureSource::ReadMatrix(const IDX& tract, std::size_t rows, std::size_t c
 bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::size_t connectionsUpTo) {
     network = NorvelPictures::NetworkDescription();
     NetworkDriver driver(paradigm_);
-    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, General());
+    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, NetworkDriver::General());
     ULong act = 0, bias = 0;
     if (!Find(Norvel::kTypeNode, "Act", act) || !Find(Norvel::kTypeNode, "Bias", bias)) return false;
     const std::vector<std::size_t> columns = Columns(layers);
@@ -211,8 +206,8 @@ bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::s
 
 bool PictureSource::Weights(ULong to, ULong from, NorvelPictures::WeightMatrix& matrix) {
     matrix = NorvelPictures::WeightMatrix();
-    const IDX toLayer(Norvel::kTypeLayer, to, General());
-    const IDX fromLayer(Norvel::kTypeLayer, from, General());
+    const IDX toLayer(Norvel::kTypeLayer, to, NetworkDriver::General());
+    const IDX fromLayer(Norvel::kTypeLayer, from, NetworkDriver::General());
     IDX tract(Norvel::kTypeTract, toLayer, fromLayer);
     const std::string name = "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")";
     if (!paradigm_.ExistsObject(tract)) return Fail("the network has no tract " + name);
@@ -286,7 +281,7 @@ bool PictureSource::Regions(const std::vector<std::vector<double>>& inputs,
     // the network as it was given, those activations are put back first.
     ULong act = 0;
     if (!Find(Norvel::kTypeNode, "Act", act)) return false;
-    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, General());
+    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, NetworkDriver::General());
     const std::vector<std::size_t> columns = Columns(layers);
     std::map<ULong, std::size_t> position;
     for (std::size_t i = 0; i < layers.size(); ++i) position[layers[i].GetIndex()] = i;
