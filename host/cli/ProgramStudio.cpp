@@ -98,7 +98,8 @@ int Program::Studio(const CommandLine& line) {
     out_.flush();
     err_.flush();
     execv(path.c_str(), argv.data());
-    return Fail("studio: cannot start '" + path + "': " + std::strerror(errno));
+    return Fail("studio: cannot start '" + path + "', the studio's own program, installed beside norvel: " +
+                std::strerror(errno));
 #else
     (void)line;
     return Fail("this norvel was built without the studio (it needs Linux, cpp-httplib and nlohmann-json)");

@@ -4,18 +4,12 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ParseWords.h"
 
 namespace {
 
 using NorvelHost::CommandLine;
 using Command = CommandLine::Command;
-
-// Parses the words as the arguments after the program's name.
-bool Parse(const std::vector<std::string>& words, CommandLine& line, std::string& error) {
-    std::vector<const char*> argv{"norvel"};
-    for (const std::string& w : words) argv.push_back(w.c_str());
-    return line.Parse(static_cast<int>(argv.size()), argv.data(), error);
-}
 
 TEST(CommandLine, ReadsEveryOptionOfNew) {
     CommandLine line;

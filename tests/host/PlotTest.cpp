@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ParseWords.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
 #include "PictureSource.h"
@@ -18,12 +19,6 @@ namespace {
 
 using NorvelHost::CommandLine;
 using Picture = CommandLine::Picture;
-
-bool Parse(const std::vector<std::string>& words, CommandLine& line, std::string& error) {
-    std::vector<const char*> argv{"norvel"};
-    for (const std::string& w : words) argv.push_back(w.c_str());
-    return line.Parse(static_cast<int>(argv.size()), argv.data(), error);
-}
 
 TEST(PlotCommandLine, ReadsEachPictureWithItsOptions) {
     CommandLine line;
