@@ -1,0 +1,123 @@
+#include "Workbench.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "WorkbenchShared.h"
+
+namespace NorvelStudio {
+
+using nlohmann::json;
+using Norvel::IDX;
+using Norvel::ParInfo;
+using Norvel::ULong;
+using NorvelHost::NetworkDriver;
+using namespace WorkbenchShared;
+
+// ---- patterns
+
+bool Workbench::Ends(NetworkDriver::Ends& ends, std::string& error) {
+    if (!endsKnown_) {
+        if (!driver_->FindEnds(ends_)) {
+            error = driver_->Error();
+            return false;
+        }
+        endsKnown_ = true;
+    }
+    ends = ends_;
+    return true;
+}
+
+bool Workbench::ParseSet(PatternSet& set, std::string& error) {
+    NetworkDriver::Ends ends;
+    if (!Ends(ends, error)) return false;
+    if (set.parsed && set.inputs == ends.inputNodes.size() && set.outputs == ends.outputNodes.size()) {
+        error = set.error;
+        return set.error.empty();
+    }
+    std::istringstream in(set.text);
+    set.inputs = ends.inputNodes.size();
+    set.outputs = ends.outputNodes.size();
+    set.parsed = true;
+    set.error.clear();
+    NorvelHost::PatternFile file;
+    if (!file.Read(in, set.name, set.inputs, set.outputs, NorvelHost::PatternFile::Targets::Optional, set.error)) {
+        set.file = NorvelHost::PatternFile();
+        error = set.error;
+        return false;
+    }
+    set.file = std::move(file);
+    return true;
+}
+
+Workbench::PatternSet* Workbench::FindSet(const json& request, const char* key, std::string& error) {
+    std::uint64_t id = 0;
+    if (!ReadCount(request, key, 0, std::numeric_limits<std::uint64_t>::max(), id, error)) return nullptr;
+    for (PatternSet& s : sets_) {
+        if (s.id == id) return &s;
+    }
+    error = "there is no pattern set " + std::to_string(id);
+    return nullptr;
+}
+
+json Workbench::Patterns(const json&) {
+    json list = json::array();
+    for (PatternSet& s : sets_) {
+        std::string error;
+        const bool fits = ParseSet(s, error);
+        json item = {{"id", s.id}, {"name", s.name}, {"bytes", s.text.size()}, {"fits", fits}};
+        if (fits) {
+            item["patterns"] = s.file.Patterns().size();
+            item["targets"] = s.file.HasTargets();
+        } else {
+            item["error"] = error;
+        }
+        list.push_back(item);
+    }
+    return {{"sets", list}};
+}
+
+json Workbench::AddPatterns(const json& request) {
+    std::string name, text, error;
+    if (!ReadText(request, "name", limits_.nameLength, name, error) ||
+        !ReadText(request, "text", limits_.patternBytes, text, error)) {
+        return Fail(error);
+    }
+    if (!AddPatternText(name, text, error)) return Fail(error);
+    json out = Patterns(request);
+    out["id"] = sets_.back().id;
+    return out;
+}
+
+json Workbench::RemovePatterns(const json& request) {
+    std::string error;
+    PatternSet* set = FindSet(request, "set", error);
+    if (set == nullptr) return Fail(error);
+    if (run_.state == RunState::Running || run_.state == RunState::Paused) {
+        if (set->id == run_.trainSet || set->id == run_.testSet) return Fail("the training run uses this set: stop it first");
+    }
+    const std::uint64_t id = set->id;
+    sets_.erase(std::remove_if(sets_.begin(), sets_.end(), [id](const PatternSet& s) { return s.id == id; }), sets_.end());
+    return Patterns(request);
+}
+
+json Workbench::PatternRows(const json& request) {
+    std::string error;
+    PatternSet* set = FindSet(request, "set", error);
+    if (set == nullptr) return Fail(error);
+    std::uint64_t offset = 0, limit = 0;
+    if (!ReadCount(request, "offset", 0, std::numeric_limits<std::uint32_t>::max(), offset, error) ||
+        !ReadCount(request, "limit", 100, limits_.pageSize, limit, error)) {
+        return Fail(error);
+    }
+    if (!ParseSet(*set, error)) return Fail(error);
+    const auto& patterns = set->file.Patterns();
+    json rows = json::array();
+    for (std::size_t i = offset; i < patterns.size() && rows.size() < limit; ++i) {
+        rows.push_back({{"line", patterns[i].line}, {"inputs", patterns[i].inputs}, {"targets", patterns[i].targets}});
+    }
+    return {{"set", set->id}, {"total", patterns.size()}, {"offset", offset}, {"rows", rows}};
+}
+
+}  // namespace NorvelStudio
