@@ -530,6 +530,13 @@ bool CheckWhole(const CommandLine& line, std::string& error) {
                 " is negative, and a summed squared error never is";
         return false;
     }
+    // Training draws from its seed only to shuffle: a seed alone would be
+    // taken for a reproducible start that it does not give.
+    if (line.command == Command::Train && line.hasSeed && !line.shuffle) {
+        error = "--seed: train draws only the orders of --shuffle from it; give --shuffle too (the network's "
+                "weights were drawn by new --seed)";
+        return false;
+    }
     if ((line.patience > 0 || line.keepBest) && line.test.empty()) {
         error = std::string(line.patience > 0 ? "--patience" : "--keep-best") + " needs a test set: --test FILE";
         return false;

@@ -27,6 +27,7 @@
 #include "Progress.h"
 #include "Signals.h"
 #include "Trainer.h"
+#include "TrainingState.h"
 #include "norvel/ParadigmsVersion.h"
 
 #if defined(_WIN32)
@@ -435,6 +436,15 @@ int Program::Train(const CommandLine& line) {
     settings.stop = signal_;
     if (line.shuffle && !line.hasSeed) err_ << "shuffling with --seed " << settings.seed << '\n';
     Trainer trainer(*paradigm, ends, patterns.Patterns(), line.test.empty() ? nullptr : &test.Patterns(), settings);
+    if (line.resume > 0 && !line.test.empty() && !IsStandardStream(line.net)) {
+        const std::string state = TrainingState::PathFor(line.net);
+        bool found = false;
+        if (!trainer.RestoreState(state, found)) return Fail(trainer.Error());
+        if (!found && (line.patience > 0 || line.keepBest)) {
+            err_ << "norvel: warning: no training state '" << state << "' beside the checkpoint: the lowest test"
+                 << " error and the patience are counted anew from epoch " << line.resume + 1 << '\n';
+        }
+    }
 
     if (!RunEpochs(line, trainer, log.get(), error)) return Fail(error);
     const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;

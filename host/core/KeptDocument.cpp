@@ -87,6 +87,38 @@ bool KeptDocument::KeepInFile(Norvel::Paradigm& paradigm, int precision, std::st
     return true;
 }
 
+bool KeptDocument::KeepFrom(std::istream& in, std::uint64_t length, std::string& error) {
+    kept_ = false;
+    if (!fileFailed_ && file_ == nullptr) file_ = std::tmpfile();
+    inFile_ = !fileFailed_ && file_ != nullptr && std::fseek(file_, 0, SEEK_SET) == 0;
+    if (!inFile_) fileFailed_ = true;  // no file to be had: in memory, as the last resort
+    text_.clear();
+    std::vector<char> chunk(1 << 16);
+    for (std::uint64_t left = length; left > 0;) {
+        const std::size_t want = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+        in.read(chunk.data(), static_cast<std::streamsize>(want));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) {
+            error = "the kept network ends early";
+            return false;
+        }
+        if (!inFile_) {
+            text_.append(chunk.data(), got);
+        } else if (std::fwrite(chunk.data(), 1, got, file_) != got) {
+            error = std::string("cannot keep the network: ") + std::strerror(errno);
+            return false;
+        }
+        left -= got;
+    }
+    if (inFile_ && std::fflush(file_) != 0) {
+        error = std::string("cannot keep the network: ") + std::strerror(errno);
+        return false;
+    }
+    length_ = length;
+    kept_ = true;
+    return true;
+}
+
 bool KeptDocument::WriteTo(std::ostream& out, std::string& error) {
     if (!kept_) {
         error = "no document is kept";

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -25,7 +26,12 @@ public:
 
     // Replaces what is kept by the paradigm's document now.
     bool Keep(Norvel::Paradigm& paradigm, int precision, std::string& error);
+    // Replaces what is kept by the next `length` bytes of `in`: a document
+    // kept before and written out (a training state read back).
+    bool KeepFrom(std::istream& in, std::uint64_t length, std::string& error);
     bool Empty() const { return !kept_; }
+    // Bytes of the document kept.
+    std::uint64_t Length() const { return inFile_ ? length_ : text_.size(); }
     // The document kept, written into `out` or given as text.
     bool WriteTo(std::ostream& out, std::string& error);
     bool Text(std::string& text, std::string& error);

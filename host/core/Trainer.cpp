@@ -7,6 +7,7 @@
 #include "AtomicFile.h"
 #include "Document.h"
 #include "Evaluation.h"
+#include "TrainingState.h"
 
 namespace NorvelHost {
 
@@ -123,6 +124,33 @@ bool Trainer::WriteCheckpoint() {
         file.Abandon();
         return Fail("checkpoint after epoch " + std::to_string(epoch_) + ": " + error);
     }
+    if (test_ == nullptr) return true;
+    TrainingState state;
+    state.epoch = epoch_;
+    state.bestEpoch = bestEpoch_;
+    state.bestTestError = bestTestError_;
+    if (!state.Write(TrainingState::PathFor(settings_.checkpoint), settings_.keepBest ? &best_ : nullptr, error)) {
+        return Fail("training state after epoch " + std::to_string(epoch_) + ": " + error);
+    }
+    return true;
+}
+
+bool Trainer::RestoreState(const std::string& path, bool& found) {
+    TrainingState state;
+    bool hasBest = false;
+    std::string error;
+    if (!state.Read(path, settings_.keepBest ? &best_ : nullptr, found, hasBest, error)) return Fail(error);
+    if (!found) return true;
+    if (state.epoch != settings_.resumeAfter) {
+        return Fail("'" + path + "' is the training state after epoch " + std::to_string(state.epoch) +
+                    ", not after epoch " + std::to_string(settings_.resumeAfter) +
+                    " that --resume names (remove it to resume without the lowest test error so far)");
+    }
+    if (settings_.keepBest && state.bestEpoch != 0 && !hasBest) {
+        return Fail("'" + path + "' holds no network of the best epoch: the run that wrote it had no --keep-best");
+    }
+    bestEpoch_ = state.bestEpoch;
+    bestTestError_ = state.bestTestError;
     return true;
 }
 

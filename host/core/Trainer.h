@@ -21,9 +21,11 @@ namespace NorvelHost {
 // epoch kept, and checkpoints written every so many epochs.
 //
 // A checkpoint holds what an NNML document holds: weights, biases and the
-// General values, not the momentum terms (the last weight changes). A run
-// resumed from one starts its momentum at zero, and from then on differs
-// from the uninterrupted run by that alone.
+// General values, not the momentum terms (the last weight changes). With a
+// test set, a training state beside it (TrainingState) holds the lowest test
+// error, its epoch and with keepBest its network. A run resumed from both
+// starts its momentum at zero, and from then on differs from the
+// uninterrupted run by that alone.
 class Trainer {
 public:
     struct Settings {
@@ -80,6 +82,13 @@ public:
     // The epoch with the lowest test error so far (0: none tested yet).
     std::uint64_t BestEpoch() const { return bestEpoch_; }
     double BestTestError() const { return bestTestError_; }
+
+    // Continues the early-stopping record of the run that wrote the training
+    // state at `path` (a resumed run's). `found` is false, and nothing
+    // changes, when there is no such file. False, with Error(), when the
+    // state is damaged, belongs to another epoch than resumeAfter, or lacks
+    // the network that keepBest needs.
+    bool RestoreState(const std::string& path, bool& found);
 
     // The document of the network the run gives: with keepBest, that of the
     // best epoch; otherwise (or before any test) the network as it is.

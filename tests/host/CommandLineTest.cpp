@@ -151,6 +151,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
         {{"train", "n", "p", "--test="}, "--test: the file name is empty"},
         {{"train", "n", "p", "--keep-best=yes"}, "'--keep-best' takes no value"},
         {{"run", "n", "p", "--shuffle"}, "'--shuffle' does not apply to 'run'"},
+        {{"train", "n", "p", "--seed", "3"}, "--seed: train draws only the orders of --shuffle from it"},
         {{"train", "n", "p", "--resume", "1000"}, "--resume 1000: the run ends with epoch 1000 (--epochs is the last"},
     };
     for (const BadCase& c : cases) {

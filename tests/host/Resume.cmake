@@ -48,3 +48,34 @@ foreach(alpha 0 0.5)
     expect_different_file(${WORK}/resumed.nnml ${WORK}/whole.nnml)
   endif()
 endforeach()
+
+# With a test set, the checkpoint's training state carries the lowest test
+# error, its epoch and the kept network: a run resumed after the best epoch
+# stops when the uninterrupted run stops and writes the same best network.
+# The test targets differ from the training targets, so that the test error
+# falls and then rises (lowest after epoch 59, stopped after 109).
+file(WRITE ${WORK}/test.txt "0 0 0.1\n0 1 0.9\n1 0 0.6\n1 1 0.3\n")
+set(early ${xor} --test ${WORK}/test.txt --shuffle --seed 9 --epochs 3000 --alpha 0 --patience 50 --keep-best)
+norvel(train ${WORK}/net.nnml ${early} --checkpoint ${WORK}/best.nnml --checkpoint-every 80
+       --log ${WORK}/early.csv -o ${WORK}/early.nnml)
+set(whole_err "${err}")
+file(STRINGS ${WORK}/early.csv early_log)
+list(LENGTH early_log lines)
+expect_equal("epochs of the uninterrupted run" "${lines}" "110")
+norvel(train ${WORK}/best.nnml ${early} --resume 80 -o ${WORK}/early_resumed.nnml)
+expect_same_file(${WORK}/early_resumed.nnml ${WORK}/early.nnml)
+string(REGEX MATCH "lowest test error [^\n]*" whole_best "${whole_err}")
+string(REGEX MATCH "lowest test error [^\n]*" resumed_best "${err}")
+expect_equal("best epoch of the resumed run" "${resumed_best}" "${whole_best}")
+# A state that belongs to another epoch is refused; without one, the record
+# starts anew, with a warning.
+norvel_fails(train ${WORK}/best.nnml ${early} --resume 70 -o ${WORK}/x.nnml)
+if(NOT err MATCHES "best\\.nnml\\.state' is the training state after epoch 80, not after epoch 70")
+  message(FATAL_ERROR "a state of another epoch was not refused:\n${err}")
+endif()
+file(RENAME ${WORK}/best.nnml.state ${WORK}/moved.state)
+norvel(train ${WORK}/best.nnml ${early} --resume 80 -o ${WORK}/x.nnml)
+if(NOT err MATCHES "warning: no training state '[^']*best\\.nnml\\.state' beside the checkpoint")
+  message(FATAL_ERROR "no warning without a state:\n${err}")
+endif()
+expect_different_file(${WORK}/x.nnml ${WORK}/early.nnml)

@@ -21,6 +21,17 @@ function(norvel)
   set(err "${e}" PARENT_SCOPE)
 endfunction()
 
+# norvel_fails(<args>...): runs the program, which must fail with status 1;
+# its standard error is left in `err`.
+function(norvel_fails)
+  execute_process(COMMAND ${NORVEL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  list(JOIN ARGN " " shown)
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "norvel ${shown} gave ${rc}, not 1:\n${e}")
+  endif()
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+
 function(expect_same_file a b)
   file(SHA256 ${a} ha)
   file(SHA256 ${b} hb)
