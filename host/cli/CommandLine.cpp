@@ -54,6 +54,17 @@ bool StorePlugin(CommandLine& line, const Given& g, std::string& error) {
     return true;
 }
 
+// --set NAME=VALUE: read by the parameter's kind once the module is known.
+bool StoreSetting(CommandLine& line, const Given& g, std::string& error) {
+    const std::size_t equals = g.value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == g.value.size()) {
+        error = "--set: expected NAME=VALUE, found '" + g.value + "'";
+        return false;
+    }
+    line.settings.emplace_back(g.value.substr(0, equals), g.value.substr(equals + 1));
+    return true;
+}
+
 bool StorePrecision(CommandLine& line, const Given& g, std::string& error) {
     std::uint64_t whole = 0;
     if (!ParseWhole(g.name, g.value, 1, CommandLine::kMaxPrecision, whole, error)) return false;
@@ -193,6 +204,7 @@ const std::vector<OptionInfo>& Options() {
         {"--seed", nullptr, true, false, {Command::New, Command::Train}, StoreSeed},
         {"--init-wts", nullptr, true, false, {Command::New},
          StoreFinite<&CommandLine::initWts, &CommandLine::hasInitWts>},
+        {"--set", nullptr, true, true, {Command::New, Command::Train}, StoreSetting},
         {"--epochs", nullptr, true, false, {Command::Train}, StoreWhole<&CommandLine::epochs, 0>},
         {"--eta", nullptr, true, false, {Command::Train}, StoreFinite<&CommandLine::eta, &CommandLine::hasEta>},
         {"--alpha", nullptr, true, false, {Command::Train},

@@ -57,6 +57,10 @@ public:
     bool hasInitWts = false;
     double initWts = 0.0;
 
+    // new, train: --set NAME=VALUE, General parameters by their catalogue
+    // names, in the order given
+    std::vector<std::pair<std::string, std::string>> settings;
+
     // train, run, show
     std::string net;       // "-" for standard input
     std::string patterns;  // "-" for standard input

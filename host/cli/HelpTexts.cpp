@@ -9,10 +9,10 @@ namespace {
 
 // The help of each command, without the options every command takes.
 std::string InfoUsage() {
-    return "usage: norvel info\n"
-           "Shows the module's identification: description, reference, author,\n"
-           "paradigm version, the library versions it was built against, paradigm\n"
-           "name and implemented object types.\n";
+    return "usage: norvel info [--plugin MODULE]\n"
+           "Shows each installed module's identification (or that of --plugin's):\n"
+           "description, reference, author, paradigm version, the library versions it\n"
+           "was built against, paradigm name and implemented object types.\n";
 }
 
 std::string NewUsage() {
@@ -30,6 +30,8 @@ std::string NewUsage() {
            "                   net (default: seeded anew every run)\n"
            "  --init-wts X     initial weights and biases are drawn uniformly from -X to X;\n"
            "                   kept in the network as \"InitWts\" (default 0.5)\n"
+           "  --set NAME=VALUE set the General parameter NAME of the paradigm's catalogue\n"
+           "                   before the network is built; repeat it for more\n"
            "  -o OUT           write the document to OUT\n"
            "A new network learns with \"Eta\" 0.6 and \"Alpha\" 0.1 (train --eta, --alpha).\n";
 }
@@ -42,6 +44,8 @@ std::string TrainUsage() {
            "trained network. Each epoch presents every pattern once and learns from it,\n"
            "in file order unless --shuffle is given.\n"
            "  --epochs N       the last epoch of the run (default 1000)\n"
+           "  --set NAME=VALUE set the General parameter NAME (as the paradigm's catalogue\n"
+           "                   names it) before training; repeat it for more\n"
            "  --eta X          learning rate, kept in the network as \"Eta\" (default: the\n"
            "                   network's own, 0.6 in a new one)\n"
            "  --alpha X        momentum, kept as \"Alpha\" (default: the network's own, 0.1\n"
@@ -179,7 +183,7 @@ std::string ProgramUsage() {
            "Builds, trains, runs, inspects and saves networks through a paradigm module.\n"
            "\n"
            "Commands:\n"
-           "  info                  the module's identification\n"
+           "  info                  the installed modules' identification\n"
            "  new --layers LIST     build a new network\n"
            "  train NET PATTERNS    train a network\n"
            "  run NET PATTERNS      the output activations for every pattern\n"
@@ -205,8 +209,11 @@ std::string ProgramUsage() {
 // What every command's help ends with.
 std::string CommonUsage() {
     return "\nOptions for every command:\n"
-           "  --plugin PATH    the paradigm module (default: Retrovane.np installed beside\n"
-           "                   the program, or the one in the build tree)\n"
+           "  --plugin MODULE  the paradigm module: a file, or the name of an installed one\n"
+           "                   (NAME for NAME.np beside the program, in its module folder\n"
+           "                   or in the build tree). Default: the installed module whose\n"
+           "                   catalogue has every General parameter that NET names; for\n"
+           "                   new and studio without NET, the build's default module\n"
            "  --precision P    significant digits of real numbers in saved documents,\n"
            "                   1 to 17 (default 17, lossless; 6 gives the classic form);\n"
            "                   when given, also the digits that run, test and show print\n"

@@ -82,23 +82,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
-std::string ObjectTypes(Norvel::ULong types) {
-    static const std::pair<Norvel::ULong, const char*> names[] = {
-        {Norvel::kTypeGeneral, "General"}, {Norvel::kTypeModel, "Model"},   {Norvel::kTypeModule, "Module"},
-        {Norvel::kTypeLayer, "Layer"},     {Norvel::kTypeTract, "Tract"},   {Norvel::kTypeNode, "Node"},
-        {Norvel::kTypeConnection, "Connection"}, {Norvel::kTypeComponent, "Component"}};
-    std::string text = std::to_string(types);
-    const char* separator = ": ";
-    for (const auto& n : names) {
-        if ((types & n.first) != 0) {
-            text += separator;
-            text += n.second;
-            separator = ", ";
-        }
-    }
-    return text;
-}
-
 // A seed for a run that names none; reported, so that the run can be repeated.
 std::uint32_t RandomSeed() {
     std::random_device device;
@@ -132,10 +115,40 @@ std::string StandardOutputError(std::ostream& out) {
     return "cannot write to standard output";
 }
 
-// --eta and --alpha into the network, and the sweeps looked up.
-bool SetRates(const CommandLine& line, NetworkDriver& driver) {
-    return (!line.hasEta || driver.SetGeneralReal("Eta", line.eta)) &&
-           (!line.hasAlpha || driver.SetGeneralReal("Alpha", line.alpha)) && driver.PrepareSweeps();
+// --set NAME=VALUE and the shorthands that stand for one, in the network.
+// A shorthand names a parameter the catalogue must have; a paradigm without
+// it refuses the option by name.
+bool ApplySettings(const CommandLine& line, NetworkDriver& driver, std::string& error) {
+    struct Shorthand {
+        const char* option;
+        const char* parameter;
+        bool given;
+        double value;
+    };
+    const Shorthand shorthands[] = {{"--init-wts", "InitWts", line.hasInitWts, line.initWts},
+                                    {"--eta", "Eta", line.hasEta, line.eta},
+                                    {"--alpha", "Alpha", line.hasAlpha, line.alpha}};
+    for (const Shorthand& s : shorthands) {
+        if (s.given && !driver.SetGeneralReal(s.parameter, s.value)) {
+            error = std::string(s.option) + ": " + driver.Error();
+            Norvel::ULong ignored = 0;
+            if (!driver.FindParameter(Norvel::kTypeGeneral, s.parameter, ignored)) {
+                std::string known;
+                for (const std::string& n : driver.GeneralNames()) known += (known.empty() ? "" : ", ") + n;
+                error = std::string(s.option) + " sets \"" + s.parameter +
+                        "\", which this paradigm does not have; its General parameters are " + known +
+                        " (set them with --set NAME=VALUE)";
+            }
+            return false;
+        }
+    }
+    for (const auto& setting : line.settings) {
+        if (!driver.SetGeneral(setting.first, setting.second)) {
+            error = "--set: " + driver.Error();
+            return false;
+        }
+    }
+    return true;
 }
 
 // One line of run: [inputs]  outputs  [targets]  [squared error], each
@@ -158,6 +171,8 @@ void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::
 
 Program::Program(std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal, std::string argv0)
     : in_(in), out_(out), err_(err), errIsTerminal_(errIsTerminal), argv0_(std::move(argv0)) {}
+
+std::string Program::StandardOutputErrorText() const { return StandardOutputError(out_); }
 
 int Program::Fail(const std::string& message) {
     err_ << "norvel: " << message << '\n' << std::flush;
@@ -192,7 +207,7 @@ int Program::Run(int argc, const char* const* argv) {
             line.command != CommandLine::Command::Plot || line.picture != CommandLine::Picture::Curve;
         if (needsModule && !OpenModule(line)) return kFailure;
         switch (line.command) {
-            case CommandLine::Command::Info: return Info();
+            case CommandLine::Command::Info: return Info(line);
             case CommandLine::Command::New: return New(line);
             case CommandLine::Command::Train: return Train(line);
             case CommandLine::Command::Run: return RunPatterns(line);
@@ -211,28 +226,6 @@ int Program::Run(int argc, const char* const* argv) {
 }
 
 bool Program::NamesSameFile(const std::string& a, const std::string& b) { return SameFile(a, b); }
-
-bool Program::OpenModule(const CommandLine& line) {
-    std::string path;
-    if (!line.plugin.empty()) {
-        path = PluginLocator::Explicit(line.plugin);
-    } else {
-        const PluginLocator locator = PluginLocator::ForProgram(argv0_.c_str());
-        path = locator.Find();
-        if (path.empty()) {
-            std::string places;
-            for (const std::string& c : locator.Candidates()) places += (places.empty() ? "" : ", ") + c;
-            Fail(std::string("cannot find ") + PluginLocator::kModuleName + " (looked at: " +
-                 (places.empty() ? "nothing" : places) + "); name it with --plugin PATH");
-            return false;
-        }
-    }
-    if (!module_.Open(path)) {
-        Fail(module_.Error());
-        return false;
-    }
-    return true;
-}
 
 int Program::Interrupted(const std::string& what) {
     const int number = signal_ != nullptr ? static_cast<int>(*signal_) : 0;
@@ -273,7 +266,9 @@ bool Program::SaveInto(Norvel::Paradigm& paradigm, const CommandLine& line, Atom
 }
 
 ParadigmModule::ParadigmPtr Program::LoadNetwork(const std::string& net, bool lenient, std::string& error) {
-    std::unique_ptr<InputBuffer> input = OpenInput(net, error);
+    // The document whose beginning chose the module is read on from there.
+    std::unique_ptr<InputBuffer> input = std::move(netInput_);
+    if (!input || netInputPath_ != net) input = OpenInput(net, error);
     if (!input) return nullptr;
     ParadigmModule::ParadigmPtr paradigm = module_.Create();
     if (!paradigm) {
@@ -301,32 +296,14 @@ bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets tar
                          targets, error);
 }
 
-int Program::Info() {
-    ParadigmModule::ParadigmPtr paradigm = module_.Create();
-    if (!paradigm) return Fail(module_.Error());
-    const std::string reference = module_.Reference();
-    out_ << "Module            " << module_.Path() << '\n'
-         << "Description       " << module_.Description() << '\n'
-         << "Reference         " << (reference.empty() ? "(none)" : reference) << '\n'
-         << "Author            " << module_.Author() << '\n'
-         << "Paradigm version  " << NumberText::FormatVersion(module_.ParadigmVersion()) << '\n'
-         << "Built against     Paradigms " << NumberText::FormatVersion(module_.ParadigmsVersion()) << '\n'
-         << "                  Components " << NumberText::FormatVersion(module_.ComponentsVersion()) << '\n'
-         << "                  NorvelCore " << NumberText::FormatVersion(module_.NorvelCoreVersion()) << '\n'
-         << "Paradigm name     " << paradigm->GetParadigmName() << " (version " << paradigm->GetMajorVersion() << "."
-         << paradigm->GetMinorVersion() << ")\n"
-         << "Object types      " << ObjectTypes(paradigm->ImplementsWhichObject()) << '\n'
-         << std::flush;
-    return out_ ? kSuccess : Fail(StandardOutputError(out_));
-}
-
 int Program::New(const CommandLine& line) {
     ParadigmModule::ParadigmPtr paradigm = module_.Create();
     if (!paradigm) return Fail(module_.Error());
     NetworkDriver driver(*paradigm);
     // Before anything is drawn, so that the command alone decides the network.
     if (line.hasSeed) paradigm->SetSeed(line.seed);
-    if (line.hasInitWts && !driver.SetGeneralReal("InitWts", line.initWts)) return Fail(driver.Error());
+    std::string error;
+    if (!ApplySettings(line, driver, error)) return Fail(error);
 
     std::vector<Norvel::ULong> slots;
     for (const CommandLine::LayerShape& shape : line.layers) {
@@ -348,7 +325,6 @@ int Program::New(const CommandLine& line) {
     }
 
     // What train and run would refuse is refused now, with the reason.
-    std::string error;
     if (!LoadCheck::Structure(*paradigm, error)) return Fail(error);
     AtomicFile output;
     output.StopWhen(signal_);
@@ -429,7 +405,8 @@ int Program::Train(const CommandLine& line) {
     std::unique_ptr<AtomicFile> log;
     if (!OpenTrainOutputs(line, output, log, error)) return Fail(error);
 
-    if (!SetRates(line, driver)) return Fail(driver.Error());
+    if (!ApplySettings(line, driver, error)) return Fail(error);
+    if (!driver.PrepareSweeps()) return Fail(driver.Error());
 
     WarnOfTargets(line, patterns);
     Trainer::Settings settings = SettingsFor(line);

@@ -41,12 +41,23 @@ public:
 
 private:
     int Fail(const std::string& message);
+    // Why standard output could not be written.
+    std::string StandardOutputErrorText() const;
     bool Signalled() const { return signal_ != nullptr && *signal_ != 0; }
     // Exit code and message of a run that a signal ended.
     int Interrupted(const std::string& what);
 
+    // Opens the module the run uses: --plugin's, the one the document NET
+    // belongs to, or the default one (ProgramModules.cpp).
     bool OpenModule(const CommandLine& line);
-    int Info();
+    // The module --plugin names: a file, or an installed module's name.
+    bool ResolvePlugin(const std::string& plugin, std::string& path);
+    // The installed module whose catalogue has the General parameters that
+    // the document NET names; empty `path` for the default module.
+    bool ChooseByDocument(const CommandLine& line, std::string& path);
+    int Info(const CommandLine& line);
+    // One module's identification, as info prints it.
+    bool DescribeModule(ParadigmModule& module);
     int New(const CommandLine& line);
     int Train(const CommandLine& line);
     // Runs the epochs with progress and log lines; false with `error` set
@@ -107,6 +118,10 @@ private:
     // The command line after the program's name, as given.
     std::vector<std::string> arguments_;
     ParadigmModule module_;
+    // NET, opened and its beginning read to choose the module; LoadNetwork
+    // reads on from there.
+    std::unique_ptr<InputBuffer> netInput_;
+    std::string netInputPath_;
     const volatile std::sig_atomic_t* signal_ = nullptr;
     const volatile std::sig_atomic_t* again_ = nullptr;
 };

@@ -55,6 +55,58 @@ bool InputBuffer::OpenFile(const std::string& path, int& fd, std::string& error)
     return true;
 }
 
+void InputBuffer::Watch(Watcher watcher) {
+    watcher_ = std::move(watcher);
+    if (!watcher_ || unwatched_ == 0) return;
+    // What Peek read ahead is still the reader's to take: the watcher sees it now.
+    const std::size_t given = std::min(unwatched_, watcher_(egptr() - unwatched_, unwatched_));
+    if (given < unwatched_) {
+        setg(eback(), gptr(), egptr() - (unwatched_ - given));
+        cut_ = ended_ = true;
+    }
+    unwatched_ = 0;
+}
+
+std::size_t InputBuffer::Peek(std::size_t wanted) {
+    wanted = std::min(wanted, buffer_.size());
+    // Only before the reader has taken anything, into the one piece.
+    if (gptr() != eback() || areaStart_ != 0) return static_cast<std::size_t>(egptr() - gptr());
+    std::size_t have = static_cast<std::size_t>(egptr() - eback());
+    while (have < wanted && !ended_ && fd_ >= 0) {
+        if (stop_ != nullptr && *stop_ != 0) {
+            interrupted_ = ended_ = true;
+            break;
+        }
+#if defined(_WIN32)
+        const int n = _read(fd_, buffer_.data() + have, static_cast<unsigned>(buffer_.size() - have));
+#else
+        const ssize_t n = ::read(fd_, buffer_.data() + have, buffer_.size() - have);
+#endif
+        if (n < 0) {
+            const int e = errno;
+            if (e == EINTR) continue;
+            error_ = "cannot read " + name_ + ": " + std::strerror(e);
+            ended_ = true;
+            break;
+        }
+        if (n == 0) {
+            ended_ = true;
+            break;
+        }
+        read_ += static_cast<std::uint64_t>(n);
+        std::size_t given = static_cast<std::size_t>(n);
+        if (watcher_) {
+            given = std::min(given, watcher_(buffer_.data() + have, given));
+            if (given < static_cast<std::size_t>(n)) cut_ = ended_ = true;
+        } else {
+            unwatched_ += given;
+        }
+        have += given;
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + have);
+    }
+    return have;
+}
+
 std::uint64_t InputBuffer::Position() const { return areaStart_ + static_cast<std::uint64_t>(gptr() - eback()); }
 
 std::uint64_t InputBuffer::Line() const {

@@ -32,7 +32,14 @@ public:
     // Sees each piece; returns how many of its bytes the reader may have
     // (fewer ends the input there).
     using Watcher = std::function<std::size_t(const char* data, std::size_t size)>;
-    void Watch(Watcher watcher) { watcher_ = std::move(watcher); }
+    void Watch(Watcher watcher);
+
+    // Reads ahead, before the reader has taken anything, until at least
+    // `wanted` bytes are at hand (at most one piece), or the input ends; the
+    // reader then gets them as though nothing had been read. Gives the bytes
+    // at hand. A watcher set later sees them first.
+    std::size_t Peek(std::size_t wanted);
+    const char* PeekData() const { return eback(); }
 
     // `out` is flushed before each wait for more input.
     void FlushBeforeReading(std::ostream* out) { flush_ = out; }
@@ -69,6 +76,7 @@ private:
     bool interrupted_ = false;
     std::string error_;
     Watcher watcher_;
+    std::size_t unwatched_ = 0;  // bytes Peek read before a watcher was set
     std::ostream* flush_ = nullptr;
     const volatile std::sig_atomic_t* stop_ = nullptr;
 };

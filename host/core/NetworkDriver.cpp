@@ -1,6 +1,7 @@
 #include "NetworkDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "NumberText.h"
@@ -91,6 +92,54 @@ bool NetworkDriver::SetGeneralReal(const std::string& name, double value) {
     ParInfo holder;
     holder.SetContinuous(value);
     if (!paradigm_.SetParameter(number, General(), &holder)) return Fail("the paradigm refused \"" + name + "\"");
+    return true;
+}
+
+std::vector<std::string> NetworkDriver::GeneralNames() {
+    std::vector<std::string> names;
+    if (const auto* list = paradigm_.GetParameterInfo(Norvel::kTypeGeneral, 0)) {
+        for (const ParInfo* p : *list) {
+            if (p != nullptr && p->IsParameter()) names.push_back(p->GetName());
+        }
+    }
+    return names;
+}
+
+bool NetworkDriver::SetGeneral(const std::string& name, const std::string& text) {
+    ULong number = 0;
+    if (!FindParameter(Norvel::kTypeGeneral, name, number)) {
+        std::string known;
+        for (const std::string& n : GeneralNames()) known += (known.empty() ? "" : ", ") + n;
+        return Fail("the paradigm " + paradigm_.GetParadigmName() + " has no General parameter \"" + name +
+                    "\" (it has: " + (known.empty() ? "none" : known) + ")");
+    }
+    const ParInfo* entry = (*paradigm_.GetParameterInfo(Norvel::kTypeGeneral, 0))[number];
+    const std::string what = "\"" + name + "\" = '" + text + "'";
+    ParInfo holder;
+    double value = 0.0;
+    const ULong kind = ParInfo::KindOf(entry->GetType());
+    if (kind == ParInfo::kString) {
+        holder.SetString(text);
+    } else if (!NumberText::ParseReal(text, value)) {
+        return Fail(what + ": not a finite number");
+    } else if (kind == ParInfo::kLong) {
+        if (value != std::floor(value) || value < -2147483648.0 || value > 2147483647.0) {
+            return Fail(what + ": \"" + name + "\" is a whole number");
+        }
+        holder.SetLong(static_cast<Norvel::Long>(value));
+    } else if (kind == ParInfo::kBoolean) {
+        if (value != 0.0 && value != 1.0) return Fail(what + ": \"" + name + "\" is a flag, 0 or 1");
+        holder.SetBoolean(value != 0.0);
+    } else {
+        holder.SetContinuous(value);
+    }
+    // The module documents the range it accepts, where it gives one.
+    if (kind != ParInfo::kString && entry->GetLow() < entry->GetHigh() &&
+        (value < entry->GetLow() || value > entry->GetHigh())) {
+        return Fail(what + ": outside the paradigm's range " + NumberText::FormatReal(entry->GetLow(), 6) + " to " +
+                    NumberText::FormatReal(entry->GetHigh(), 6));
+    }
+    if (!paradigm_.SetParameter(number, General(), &holder)) return Fail("the paradigm refused " + what);
     return true;
 }
 

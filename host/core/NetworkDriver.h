@@ -38,6 +38,12 @@ public:
     };
 
     bool SetGeneralReal(const std::string& name, double value);
+    // Sets the General parameter `name` from `text`, read as the catalogue
+    // says the parameter's kind is (a whole number, a real, a flag 0 or 1,
+    // text) and within its range where the catalogue gives one.
+    bool SetGeneral(const std::string& name, const std::string& text);
+    // The names of the General parameters in the catalogue's order.
+    std::vector<std::string> GeneralNames();
     bool GetGeneralReal(const std::string& name, double& value);
 
     // Executes "Insert Layer" with the given width and height; `layer` is

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
+#  include <dirent.h>
 #  include <limits.h>
 #  include <unistd.h>
 #endif
@@ -47,6 +50,48 @@ std::string DirectoryOf(const std::string& path) {
     return i == 1 ? path.substr(0, 1) : path.substr(0, i - 1);
 }
 
+std::string FileName(const std::string& path) {
+    std::size_t i = path.size();
+    while (i > 0 && !IsSeparator(path[i - 1])) --i;
+    return path.substr(i);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names of the files in `dir` that end in `suffix`, sorted; none for a
+// folder that cannot be read.
+std::vector<std::string> FilesEndingIn(const std::string& dir, const std::string& suffix) {
+    std::vector<std::string> names;
+#if defined(_WIN32)
+    WIN32_FIND_DATAA found;
+    const HANDLE h = FindFirstFileA(Join(dir, "*" + suffix).c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+#else
+    DIR* d = opendir(dir.c_str());
+    if (d != nullptr) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > suffix.size() && EndsWith(name, suffix)) names.push_back(name);
+        }
+        closedir(d);
+    }
+#endif
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&dir, &suffix](const std::string& n) {
+                                   return !EndsWith(n, suffix) || !PluginLocator::IsFile(Join(dir, n));
+                               }),
+                names.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 PluginLocator::PluginLocator(std::string programDir, std::string installRelative, std::string buildTreeModule)
@@ -68,8 +113,11 @@ std::vector<std::string> PluginLocator::Candidates() const {
         result.push_back(path);
     };
     if (!programDir_.empty()) {
-        add(Join(programDir_, kModuleName));
-        if (!installRelative_.empty()) add(Join(Join(programDir_, installRelative_), kModuleName));
+        const std::string name = DefaultName();
+        if (!name.empty()) {
+            add(Join(programDir_, name));
+            if (!installRelative_.empty()) add(Join(Join(programDir_, installRelative_), name));
+        }
     }
     add(buildTreeModule_);
     return result;
@@ -80,6 +128,54 @@ std::string PluginLocator::Find() const {
         if (IsFile(c)) return c;
     }
     return "";
+}
+
+std::string PluginLocator::DefaultName() const { return FileName(buildTreeModule_); }
+
+std::vector<std::string> PluginLocator::Folders() const {
+    std::vector<std::string> result;
+    auto add = [&result](const std::string& dir) {
+        if (std::find(result.begin(), result.end(), dir) == result.end()) result.push_back(dir);
+    };
+    if (!programDir_.empty()) {
+        add(programDir_);
+        if (!installRelative_.empty()) add(Join(programDir_, installRelative_));
+    }
+    const std::string buildDir = DirectoryOf(buildTreeModule_);
+    if (!buildDir.empty()) add(buildDir);
+    return result;
+}
+
+std::vector<std::string> PluginLocator::Modules() const {
+    std::vector<std::string> result;
+    std::vector<std::string> seen;
+    for (const std::string& dir : Folders()) {
+        for (const std::string& name : FilesEndingIn(dir, kModuleSuffix)) {
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            result.push_back(Join(dir, name));
+        }
+    }
+    return result;
+}
+
+std::string PluginLocator::FindNamed(const std::string& name) const {
+    if (name.empty()) return "";
+    for (char c : name) {
+        if (IsSeparator(c)) return "";
+    }
+    const std::string file = EndsWith(name, kModuleSuffix) ? name : name + kModuleSuffix;
+    for (const std::string& dir : Folders()) {
+        const std::string path = Join(dir, file);
+        if (IsFile(path)) return path;
+    }
+    return "";
+}
+
+std::string PluginLocator::ModuleName(const std::string& path) {
+    const std::string name = FileName(path);
+    return EndsWith(name, kModuleSuffix) ? name.substr(0, name.size() - std::char_traits<char>::length(kModuleSuffix))
+                                         : name;
 }
 
 bool PluginLocator::IsFile(const std::string& path) {

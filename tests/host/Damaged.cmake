@@ -99,9 +99,10 @@ file(WRITE ${WORK}/slot.nnml "${slot}")
 norvel(show ${WORK}/slot.nnml)
 
 # The reader's limit on what the open elements hold, named with its value.
+# No paradigm has the parameter "X": the module is named.
 string(REPEAT "<Par Name = \"X\" Value = \"1\"></Par>\n" 700000 pars)
 file(WRITE ${WORK}/held.nnml "<General>\n${pars}</General>\n")
-execute_process(COMMAND ${NORVEL} show ${WORK}/held.nnml RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+execute_process(COMMAND ${NORVEL} show ${WORK}/held.nnml --plugin Retrovane RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
 if(NOT rc EQUAL 1 OR NOT e MATCHES "held\\.nnml: not a complete network document: the reader stopped at byte [0-9]+ \\(line [0-9]+\\) at its limit kNnmlMaxHeldBytes = 67108864 bytes held for the open elements and their Par lines\n$")
   message(FATAL_ERROR "the held-bytes limit: exit code ${rc}\n${e}")
 endif()

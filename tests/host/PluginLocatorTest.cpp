@@ -29,7 +29,9 @@ TEST(PluginLocator, FindsTheFirstExistingFile) {
     const std::string lib = dir.Path("lib/norvel");
     ScratchDir::MakeDirectories(bin);
     ScratchDir::MakeDirectories(lib);
-    const std::string build = dir.Path("build-Retrovane.np");
+    ScratchDir::MakeDirectories(dir.Path("build"));
+    // The build tree's module names the default module.
+    const std::string build = dir.Path("build/Retrovane.np");
     const PluginLocator locator(bin, "../lib/norvel", build);
 
     EXPECT_EQ(locator.Find(), "");
@@ -40,6 +42,34 @@ TEST(PluginLocator, FindsTheFirstExistingFile) {
     // A folder of the module's name is not the module.
     ScratchDir::MakeDirectories(bin + "/Retrovane.np");
     EXPECT_EQ(locator.Find(), bin + "/../lib/norvel/Retrovane.np");
+}
+
+TEST(PluginLocator, ListsAndNamesTheInstalledModules) {
+    ScratchDir dir("modules");
+    const std::string bin = dir.Path("bin");
+    const std::string lib = dir.Path("lib/norvel");
+    const std::string build = dir.Path("build");
+    for (const std::string& d : {bin, lib, build}) ScratchDir::MakeDirectories(d);
+    const PluginLocator locator(bin, "../lib/norvel", build + "/Back.np");
+    EXPECT_EQ(locator.Folders(), (std::vector<std::string>{bin, bin + "/../lib/norvel", build}));
+    EXPECT_EQ(locator.DefaultName(), "Back.np");
+    EXPECT_TRUE(locator.Modules().empty());
+
+    ScratchDir::Write(build + "/Back.np", "x");
+    ScratchDir::Write(build + "/Map.np", "x");
+    ScratchDir::Write(lib + "/Map.np", "x");
+    ScratchDir::Write(lib + "/notes.txt", "x");
+    ScratchDir::Write(lib + "/.np", "x");
+    ScratchDir::MakeDirectories(bin + "/Folder.np");
+    // The installed Map.np hides the build tree's; files of other names and
+    // folders are no modules.
+    EXPECT_EQ(locator.Modules(),
+              (std::vector<std::string>{bin + "/../lib/norvel/Map.np", build + "/Back.np"}));
+    EXPECT_EQ(locator.FindNamed("Map"), bin + "/../lib/norvel/Map.np");
+    EXPECT_EQ(locator.FindNamed("Back.np"), build + "/Back.np");
+    EXPECT_EQ(locator.FindNamed("Folder"), "");
+    EXPECT_EQ(locator.FindNamed("../norvel/Map"), "");
+    EXPECT_EQ(PluginLocator::ModuleName(build + "/Back.np"), "Back");
 }
 
 TEST(PluginLocator, KnowsTheProgramsOwnFolder) {
