@@ -220,6 +220,8 @@ const std::vector<OptionInfo>& Options() {
         {"--checkpoint-every", nullptr, true, false, {Command::Train},
          StoreWhole<&CommandLine::checkpointEvery, 1>},
         {"--resume", nullptr, true, false, {Command::Train}, StoreWhole<&CommandLine::resume, 0>},
+        {"--pattern-memory", nullptr, true, false, {Command::Train, Command::Plot},
+         StoreWhole<&CommandLine::patternMemory, 1>},
         {"--json", nullptr, false, false, {Command::Test}, StoreFlag<&CommandLine::json>},
         {"--lenient", nullptr, false, false,
          {Command::Train, Command::Run, Command::Test, Command::Show, Command::Plot},

@@ -81,6 +81,8 @@ public:
     std::string checkpoint;
     std::uint64_t checkpointEvery = 0;
     std::uint64_t resume = 0;  // epochs run before, by the checkpoint trained on
+    // MiB that the patterns held (PATTERNS and --test, each) may take; 0: the default
+    std::uint64_t patternMemory = 0;
 
     // run: the columns besides the outputs
     bool inputColumns = false;

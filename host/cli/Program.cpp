@@ -7,6 +7,7 @@
 #include <csignal>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <random>
@@ -23,6 +24,7 @@
 #include "NumberText.h"
 #include "OutputBuffer.h"
 #include "PatternFile.h"
+#include "PatternSet.h"
 #include "PluginLocator.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -279,9 +281,8 @@ ParadigmModule::ParadigmPtr Program::LoadNetwork(const std::string& net, bool le
     return paradigm;
 }
 
-bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets,
-                               ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends, PatternFile& patterns,
-                               std::string& error) {
+bool Program::LoadWithEnds(const CommandLine& line, ParadigmModule::ParadigmPtr& paradigm,
+                           NetworkDriver::Ends& ends, std::string& error) {
     paradigm = LoadNetwork(line.net, line.lenient, error);
     if (!paradigm) return false;
     NetworkDriver driver(*paradigm);
@@ -289,11 +290,33 @@ bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets tar
         error = Document::DisplayName(line.net) + ": " + (error.empty() ? driver.Error() : error);
         return false;
     }
-    std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
+    return true;
+}
+
+bool Program::ReadPatterns(const CommandLine& line, const std::string& path, const NetworkDriver::Ends& ends,
+                           PatternFile::Targets targets, PatternFile& patterns, std::string& error) {
+    std::unique_ptr<InputBuffer> input = OpenInput(path, error);
     if (!input) return false;
     std::istream in(input.get());
-    return patterns.Read(in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
-                         targets, error);
+    patterns.StopWhen(signal_);
+    const std::size_t mebibyte = std::size_t{1} << 20;
+    const std::size_t most = std::numeric_limits<std::size_t>::max() / mebibyte;
+    if (line.patternMemory != 0) {
+        patterns.SetBound(line.patternMemory > most ? std::numeric_limits<std::size_t>::max()
+                                                    : static_cast<std::size_t>(line.patternMemory) * mebibyte);
+    }
+    if (patterns.Read(in, Document::DisplayName(path), ends.inputNodes.size(), ends.outputNodes.size(), targets,
+                      error)) {
+        return true;
+    }
+    if (patterns.PassedBound()) error += "; --pattern-memory MIB raises it";
+    return false;
+}
+
+bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets,
+                               ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends, PatternFile& patterns,
+                               std::string& error) {
+    return LoadWithEnds(line, paradigm, ends, error) && ReadPatterns(line, line.patterns, ends, targets, patterns, error);
 }
 
 int Program::New(const CommandLine& line) {
@@ -362,11 +385,7 @@ bool Program::CheckTrainFiles(const CommandLine& line, std::string& error) {
 
 bool Program::ReadTestSet(const CommandLine& line, const NetworkDriver::Ends& ends, PatternFile& test,
                           std::string& error) {
-    std::unique_ptr<InputBuffer> input = OpenInput(line.test, error);
-    if (!input) return false;
-    std::istream in(input.get());
-    return test.Read(in, Document::DisplayName(line.test), ends.inputNodes.size(), ends.outputNodes.size(),
-                     PatternFile::Targets::Required, error);
+    return ReadPatterns(line, line.test, ends, PatternFile::Targets::Required, test, error);
 }
 
 bool Program::OpenTrainOutputs(const CommandLine& line, std::unique_ptr<AtomicFile>& output,
@@ -428,7 +447,7 @@ int Program::Train(const CommandLine& line) {
     // After a signal that writes nothing, WriteTrained says so alone.
     if (interrupted && !(again_ != nullptr && *again_ != 0)) {
         Interrupted("stopping in epoch " + std::to_string(trainer.Epoch() + 1) + " after " +
-                    std::to_string(trainer.PatternsDone()) + " of " + std::to_string(patterns.Patterns().size()) +
+                    std::to_string(trainer.PatternsDone()) + " of " + std::to_string(patterns.Patterns().Size()) +
                     " patterns; writing the network trained so far (a second signal ends without writing)");
     } else {
         ReportTraining(line, trainer);
@@ -491,7 +510,7 @@ bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* l
 void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns) {
     // Logistic outputs lie between 0 and 1: a target beyond them can never be
     // approached, and the error never falls below the distance.
-    for (const PatternFile::Pattern& p : patterns.Patterns()) {
+    for (const PatternSet::Pattern p : patterns.Patterns()) {
         for (const double t : p.targets) {
             if (t >= 0.0 && t <= 1.0) continue;
             err_ << "norvel: warning: " << Document::DisplayName(line.patterns) << ":" << p.line << ": the target "
@@ -570,12 +589,19 @@ int Program::Test(const CommandLine& line) {
     std::string error;
     ParadigmModule::ParadigmPtr paradigm;
     NetworkDriver::Ends ends;
+    if (!LoadWithEnds(line, paradigm, ends, error)) return Signalled() ? Interrupted("nothing written") : Fail(error);
+    // The patterns are measured as they are read: none is needed twice.
+    std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
+    if (!input) return Fail(error);
+    std::istream in(input.get());
     PatternFile patterns;
-    if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error)) return Fail(error);
+    patterns.StopWhen(signal_);
+    const std::string name = Document::DisplayName(line.patterns);
+    patterns.Begin(in, name, ends.inputNodes.size(), ends.outputNodes.size(), PatternFile::Targets::Required);
     NetworkDriver driver(*paradigm);
     Evaluation evaluation(ends.outputNodes.size());
-    if (!evaluation.Measure(driver, ends, patterns.Patterns(), Document::DisplayName(line.patterns), error)) {
-        return Fail(error);
+    if (!evaluation.Measure(driver, ends, patterns, name, error)) {
+        return Signalled() ? Interrupted("nothing written") : Fail(error);
     }
     const Evaluation::Summary summary = evaluation.Result();
     out_ << (line.json ? EvaluationReport::Json(summary)

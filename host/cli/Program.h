@@ -98,6 +98,13 @@ private:
     // A new paradigm holding the network of the document `net`; null with
     // `error` set when it cannot be read or does not load completely.
     ParadigmModule::ParadigmPtr LoadNetwork(const std::string& net, bool lenient, std::string& error);
+    // The network of NET with its input and output layer.
+    bool LoadWithEnds(const CommandLine& line, ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends,
+                      std::string& error);
+    // Reads and holds the patterns of `path` for the network's ends, within
+    // --pattern-memory; a signal during the read fails it.
+    bool ReadPatterns(const CommandLine& line, const std::string& path, const NetworkDriver::Ends& ends,
+                      PatternFile::Targets targets, PatternFile& patterns, std::string& error);
     // The network of NET with its input and output layer, and PATTERNS read for it.
     bool LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets, ParadigmModule::ParadigmPtr& paradigm,
                           NetworkDriver::Ends& ends, PatternFile& patterns, std::string& error);

@@ -1,5 +1,6 @@
 // norvel plot: the pictures, read through the paradigm interface and drawn
 // by host/pictures.
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <set>
@@ -91,20 +92,23 @@ int Program::PlotNet(const CommandLine& line) {
         NetworkDriver driver(*paradigm);
         NetworkDriver::Ends ends;
         if (!driver.FindEnds(ends)) return Fail(Document::DisplayName(line.net) + ": " + driver.Error());
+        // Read as far as pattern K: nothing is held but the pattern at hand.
         std::unique_ptr<InputBuffer> input = OpenInput(line.plotPatterns, error);
         if (!input) return Fail(error);
-        std::istream stream(input.get());
-        std::istream* in = &stream;
+        std::istream in(input.get());
         PatternFile patterns;
-        if (!patterns.Read(*in, Document::DisplayName(line.plotPatterns), ends.inputNodes.size(),
-                           ends.outputNodes.size(), PatternFile::Targets::Optional, error)) {
-            return Fail(error);
-        }
-        if (line.pattern > patterns.Patterns().size()) {
+        patterns.StopWhen(signal_);
+        patterns.Begin(in, Document::DisplayName(line.plotPatterns), ends.inputNodes.size(), ends.outputNodes.size(),
+                       PatternFile::Targets::Optional);
+        PatternFile::Pattern p;
+        std::uint64_t found = 0;
+        while (found < line.pattern && patterns.Next(p, error)) ++found;
+        if (found < line.pattern) {
+            if (Signalled()) return Interrupted("nothing written");
+            if (!error.empty()) return Fail(error);
             return Fail("--pattern " + std::to_string(line.pattern) + ": " + Document::DisplayName(line.plotPatterns) +
-                        " holds " + std::to_string(patterns.Patterns().size()) + " patterns");
+                        " holds " + std::to_string(found) + " patterns");
         }
-        const PatternFile::Pattern& p = patterns.Patterns()[line.pattern - 1];
         if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep()) {
             return Fail(Document::DisplayName(line.plotPatterns) + ":" + std::to_string(p.line) + ": " + driver.Error());
         }
@@ -158,20 +162,15 @@ int Program::PlotRegions(const CommandLine& line) {
         return Fail(Document::DisplayName(line.net) + ": plot regions needs two inputs, but the input layer has " +
                     std::to_string(ends.inputNodes.size()));
     }
-    std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
-    if (!input) return Fail(error);
-    std::istream stream(input.get());
-    std::istream* in = &stream;
     PatternFile patterns;
-    if (!patterns.Read(*in, Document::DisplayName(line.patterns), 2, ends.outputNodes.size(),
-                       PatternFile::Targets::Optional, error)) {
-        return Fail(error);
+    if (!ReadPatterns(line, line.patterns, ends, PatternFile::Targets::Optional, patterns, error)) {
+        return Signalled() ? Interrupted("nothing written") : Fail(error);
     }
     std::vector<std::vector<double>> inputs;
     std::vector<std::vector<double>> targets;
-    for (const PatternFile::Pattern& p : patterns.Patterns()) {
-        inputs.push_back(p.inputs);
-        targets.push_back(p.targets);
+    for (const PatternSet::Pattern p : patterns.Patterns()) {
+        inputs.push_back(p.inputs.ToVector());
+        targets.push_back(p.targets.ToVector());
     }
     PictureSource source(*paradigm);
     NorvelPictures::RegionMap map;

@@ -17,24 +17,24 @@ Evaluation::Evaluation(std::size_t outputs) : outputs_(outputs) {
     if (classes <= kMaxConfusionClasses) counts_.assign(classes * classes, 0);
 }
 
-double Evaluation::SquaredError(const std::vector<double>& outputs, const std::vector<double>& targets) {
+double Evaluation::SquaredError(Values outputs, Values targets) {
     double squares = 0.0;
-    for (std::size_t k = 0; k < outputs.size() && k < targets.size(); ++k) {
+    for (std::size_t k = 0; k < outputs.size && k < targets.size; ++k) {
         const double e = targets[k] - outputs[k];
         squares += e * e;
     }
     return squares;
 }
 
-bool Evaluation::TargetClass(const std::vector<double>& targets, std::size_t& label) {
-    if (targets.size() == 1) {
+bool Evaluation::TargetClass(Values targets, std::size_t& label) {
+    if (targets.size == 1) {
         if (Near(targets[0], 0.0)) label = 0;
         else if (Near(targets[0], 1.0)) label = 1;
         else return false;
         return true;
     }
     bool found = false;
-    for (std::size_t k = 0; k < targets.size(); ++k) {
+    for (std::size_t k = 0; k < targets.size; ++k) {
         if (Near(targets[k], 1.0)) {
             if (found) return false;
             found = true;
@@ -46,21 +46,21 @@ bool Evaluation::TargetClass(const std::vector<double>& targets, std::size_t& la
     return found;
 }
 
-std::size_t Evaluation::PredictedClass(const std::vector<double>& outputs) {
-    if (outputs.size() == 1) return outputs[0] >= 0.5 ? 1 : 0;
+std::size_t Evaluation::PredictedClass(Values outputs) {
+    if (outputs.size == 1) return outputs[0] >= 0.5 ? 1 : 0;
     std::size_t best = 0;
-    for (std::size_t k = 1; k < outputs.size(); ++k) {
+    for (std::size_t k = 1; k < outputs.size; ++k) {
         if (outputs[k] > outputs[best]) best = k;
     }
     return best;
 }
 
-void Evaluation::Add(const std::vector<double>& outputs, const std::vector<double>& targets) {
+void Evaluation::Add(Values outputs, Values targets) {
     ++patterns_;
     sum_ += SquaredError(outputs, targets);
     if (!classes_) return;
     std::size_t label = 0;
-    if (outputs.size() != outputs_ || targets.size() != outputs_ || outputs_ == 0 || !TargetClass(targets, label)) {
+    if (outputs.size != outputs_ || targets.size != outputs_ || outputs_ == 0 || !TargetClass(targets, label)) {
         classes_ = false;
         counts_.clear();
         return;
@@ -70,18 +70,35 @@ void Evaluation::Add(const std::vector<double>& outputs, const std::vector<doubl
     if (!counts_.empty()) ++counts_[label * ClassCount(outputs_) + predicted];
 }
 
-bool Evaluation::Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends,
-                         const std::vector<PatternFile::Pattern>& patterns, const std::string& name,
-                         std::string& error) {
-    std::vector<double> outputs;
-    for (const PatternFile::Pattern& p : patterns) {
-        if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs)) {
+bool Evaluation::MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& ends, Values inputs, Values targets) {
+    if (!driver.PresentPattern(ends, inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputValues_)) {
+        return false;
+    }
+    Add(outputValues_, targets);
+    return true;
+}
+
+bool Evaluation::Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternSet& patterns,
+                         const std::string& name, std::string& error) {
+    for (std::size_t i = 0; i < patterns.Size(); ++i) {
+        if (!MeasureOne(driver, ends, patterns.Inputs(i), patterns.Targets(i))) {
+            error = name + ":" + std::to_string(patterns.Line(i)) + ": " + driver.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Evaluation::Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, PatternFile& patterns,
+                         const std::string& name, std::string& error) {
+    PatternFile::Pattern p;
+    while (patterns.Next(p, error)) {
+        if (!MeasureOne(driver, ends, p.inputs, p.targets)) {
             error = name + ":" + std::to_string(p.line) + ": " + driver.Error();
             return false;
         }
-        Add(outputs, p.targets);
     }
-    return true;
+    return error.empty();
 }
 
 Evaluation::Summary Evaluation::Result() const {

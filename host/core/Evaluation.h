@@ -8,6 +8,8 @@
 
 #include "NetworkDriver.h"
 #include "PatternFile.h"
+#include "PatternSet.h"
+#include "Values.h"
 
 namespace NorvelHost {
 
@@ -48,25 +50,33 @@ public:
     explicit Evaluation(std::size_t outputs);
 
     // One pattern's outputs and targets, both of the width given.
-    void Add(const std::vector<double>& outputs, const std::vector<double>& targets);
+    void Add(Values outputs, Values targets);
 
     Summary Result() const;
 
     // Runs every pattern forward through the network (nothing is learned)
     // and adds its outputs. False, with "name:line: reason", when the
     // paradigm refuses a step.
-    bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const std::vector<PatternFile::Pattern>& patterns,
+    bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternSet& patterns,
                  const std::string& name, std::string& error);
+    // The same for the patterns of a file as they are read (after Begin):
+    // one pattern held at a time. The file's own faults are its messages.
+    bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, PatternFile& patterns, const std::string& name,
+                 std::string& error);
 
     // Σ (target − output)², added in output order as the paradigm adds its
     // "TSE": the same patterns give the same bits.
-    static double SquaredError(const std::vector<double>& outputs, const std::vector<double>& targets);
+    static double SquaredError(Values outputs, Values targets);
     // The class `targets` name; false when they name none.
-    static bool TargetClass(const std::vector<double>& targets, std::size_t& label);
-    static std::size_t PredictedClass(const std::vector<double>& outputs);
+    static bool TargetClass(Values targets, std::size_t& label);
+    static std::size_t PredictedClass(Values outputs);
 
 private:
+    // One pattern forward and its outputs added.
+    bool MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& ends, Values inputs, Values targets);
+
     std::size_t outputs_;
+    std::vector<double> outputValues_;
     std::size_t patterns_ = 0;
     double sum_ = 0.0;
     bool classes_ = true;

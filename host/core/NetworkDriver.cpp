@@ -280,16 +280,15 @@ bool NetworkDriver::Prepare() {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool NetworkDriver::Present(const Ends& ends, const std::vector<double>& inputs,
-                                   const std::vector<double>* targets) {
-    if (!prepared_ || inputs.size() != ends.inputNodes.size() ||
-        (targets != nullptr && targets->size() != ends.outputNodes.size())) {
+inline bool NetworkDriver::Present(const Ends& ends, Values inputs, const Values* targets) {
+    if (!prepared_ || inputs.size != ends.inputNodes.size() ||
+        (targets != nullptr && targets->size != ends.outputNodes.size())) {
         return Unfit(ends, inputs, targets);
     }
     if (!bound_ || rows_.size() != ends.inputHeight || boundLayer_ != ends.input) Bind(ends);
     // Row by row, into rows that keep their shape from the last pattern
     // (reshaped should the paradigm have changed them).
-    const double* in = inputs.data();
+    const double* in = inputs.data;
     for (std::vector<double>& row : rows_) {
         if (row.size() != ends.inputWidth) row.assign(ends.inputWidth, 0.0);
         std::copy(in, in + ends.inputWidth, row.begin());
@@ -297,24 +296,23 @@ inline bool NetworkDriver::Present(const Ends& ends, const std::vector<double>& 
     }
     paradigm_.SetPattern(boundLayer_, rows_);
     if (targets == nullptr) return true;
-    for (std::size_t k = 0; k < targets->size(); ++k) {
+    for (std::size_t k = 0; k < targets->size; ++k) {
         holder_.SetContinuous((*targets)[k]);
         if (!paradigm_.SetParameter(target_, ends.outputNodes[k], &holder_)) return RefusedTarget(ends, k);
     }
     return true;
 }
 
-bool NetworkDriver::PresentPattern(const Ends& ends, const std::vector<double>& inputs,
-                                   const std::vector<double>* targets) {
+bool NetworkDriver::PresentPattern(const Ends& ends, Values inputs, const Values* targets) {
     return Present(ends, inputs, targets);
 }
 
 // Why a pattern cannot be presented: the catalogue lacks what the sweeps
 // need, or the pattern does not fit the layers.
-bool NetworkDriver::Unfit(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets) {
+bool NetworkDriver::Unfit(const Ends& ends, Values inputs, const Values* targets) {
     if (!PrepareSweeps()) return false;
-    if (inputs.size() != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
-    if (targets != nullptr && targets->size() != ends.outputNodes.size()) {
+    if (inputs.size != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
+    if (targets != nullptr && targets->size != ends.outputNodes.size()) {
         return Fail("a pattern does not fit the output layer");
     }
     return Present(ends, inputs, targets);
@@ -342,8 +340,7 @@ bool NetworkDriver::PatternError(double& error) {
     return true;
 }
 
-bool NetworkDriver::TrainPattern(const Ends& ends, const std::vector<double>& inputs,
-                                 const std::vector<double>& targets, double& error) {
+bool NetworkDriver::TrainPattern(const Ends& ends, Values inputs, Values targets, double& error) {
     // The calls of Upsweep, Downsweep and PatternError, made here directly.
     if (!Present(ends, inputs, &targets)) return false;
     if (!paradigm_.ExecuteMethod(upsweep_, general_)) return Refused("Upsweep");
@@ -402,7 +399,7 @@ std::string NetworkDriver::Name(const IDX& object) {
     return object.GetType() == Norvel::kTypeGeneral ? "General" : "?";
 }
 
-std::string NetworkDriver::Values(const IDX& object, const char* separator, int digits) {
+std::string NetworkDriver::ObjectValues(const IDX& object, const char* separator, int digits) {
     std::string text;
     const auto* list = paradigm_.GetParameterInfo(object.GetType(), 0);
     if (list == nullptr) return text;
@@ -425,13 +422,13 @@ void NetworkDriver::ListObject(std::ostream& out, const IDX& object, int digits,
     const std::string inner(static_cast<std::size_t>(indent) + 2, ' ');
     const ULong type = object.GetType();
     if (type == Norvel::kTypeNode || type == Norvel::kTypeConnection) {
-        out << pad << Name(object) << ": " << Values(object, ", ", digits) << '\n';
+        out << pad << Name(object) << ": " << ObjectValues(object, ", ", digits) << '\n';
         return;
     }
     out << pad << Name(object);
     if (type == Norvel::kTypeTract) out << " from " << Name(object.GetFromLayerIndex());
     out << '\n';
-    const std::string values = Values(object, ("\n" + inner).c_str(), digits);
+    const std::string values = ObjectValues(object, ("\n" + inner).c_str(), digits);
     if (!values.empty()) out << inner << values << '\n';
     // Children are walked, not collected: a tract may hold millions of connections.
     if (depth == 0) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Values.h"
 #include "norvel/IDX.h"
 #include "norvel/NorvelTypes.h"
 #include "norvel/ParInfo.h"
@@ -63,7 +64,12 @@ public:
     // nodes' "Target". The rows and the value holder are the driver's own and
     // kept from pattern to pattern: once the first pattern is in, presenting
     // the next allocates nothing.
-    bool PresentPattern(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets);
+    bool PresentPattern(const Ends& ends, Values inputs, const Values* targets);
+    bool PresentPattern(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets) {
+        Values t;
+        if (targets != nullptr) t = Values(*targets);
+        return PresentPattern(ends, Values(inputs), targets != nullptr ? &t : nullptr);
+    }
     // Executes a General method prepared by PrepareSweeps: "Upsweep" or "Downsweep".
     bool Upsweep();
     bool Downsweep();
@@ -71,16 +77,15 @@ public:
     bool PatternError(double& error);
     // One learning step as a host takes it: the pattern presented with its
     // targets, "Upsweep", "Downsweep", and the pattern's "TSE" in `error`.
-    bool TrainPattern(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>& targets,
-                      double& error);
+    bool TrainPattern(const Ends& ends, Values inputs, Values targets, double& error);
     // Asks the processor to fetch the values of a pattern that is presented
     // next, so that they arrive while the current one is learned: a pattern
     // set larger than the caches would otherwise make every pattern wait for
     // its inputs. Only a hint; nothing changes.
-    static void Prefetch(const std::vector<double>& values) noexcept {
+    static void Prefetch(Values values) noexcept {
 #if defined(__GNUC__)
-        const char* p = reinterpret_cast<const char*>(values.data());
-        const std::size_t bytes = values.size() * sizeof(double);
+        const char* p = reinterpret_cast<const char*>(values.data);
+        const std::size_t bytes = values.size * sizeof(double);
         for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(p + b);
 #else
         (void)values;
@@ -120,14 +125,13 @@ private:
     NORVEL_HOST_COLD bool Refused(const char* method);
     NORVEL_HOST_COLD bool RefusedTarget(const Ends& ends, std::size_t k);
     NORVEL_HOST_COLD void Bind(const Ends& ends);
-    NORVEL_HOST_COLD bool Unfit(const Ends& ends, const std::vector<double>& inputs,
-                                const std::vector<double>* targets);
-    bool Present(const Ends& ends, const std::vector<double>& inputs, const std::vector<double>* targets);
+    NORVEL_HOST_COLD bool Unfit(const Ends& ends, Values inputs, const Values* targets);
+    bool Present(const Ends& ends, Values inputs, const Values* targets);
     bool Prepare();
     bool FindEntry(Norvel::ULong type, const std::string& name, bool method, Norvel::ULong& number);
     bool FindMethod(const std::string& name, Norvel::ULong& number);
     bool Execute(Norvel::ULong method, const char* name);
-    std::string Values(const Norvel::IDX& object, const char* separator, int digits);
+    std::string ObjectValues(const Norvel::IDX& object, const char* separator, int digits);
 
     Norvel::Paradigm& paradigm_;
     std::string error_;

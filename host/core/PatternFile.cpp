@@ -16,7 +16,9 @@ std::string Where(const std::string& name, std::size_t line) { return name + ":"
 
 std::string Count(std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-std::string Values(std::size_t n) { return Count(n, "value"); }
+std::string ValueCount(std::size_t n) { return Count(n, "value"); }
+
+std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // What a printable excerpt of a bad value looks like in a message.
 std::string Quoted(const char* token, std::size_t size) {
@@ -114,14 +116,14 @@ bool CheckCount(std::size_t count, std::size_t inputs, std::size_t outputs, Patt
     std::string expected;
     if (targets == PatternFile::Targets::Required) {
         if (count == full) return true;
-        expected = Values(full) + " (" + Count(inputs, "input") + " and " + Count(outputs, "target") + ")";
+        expected = ValueCount(full) + " (" + Count(inputs, "input") + " and " + Count(outputs, "target") + ")";
     } else if (decided) {
         if (count == (hasTargets ? full : inputs)) return true;
-        expected = hasTargets ? Values(full) + " (inputs and targets, as the first pattern)"
-                              : Values(inputs) + " (inputs only, as the first pattern)";
+        expected = hasTargets ? ValueCount(full) + " (inputs and targets, as the first pattern)"
+                              : ValueCount(inputs) + " (inputs only, as the first pattern)";
     } else {
         if ((count == full && outputs > 0) || count == inputs) return true;
-        expected = Values(inputs) + " (inputs) or " + Values(full) + " (inputs and targets)";
+        expected = ValueCount(inputs) + " (inputs) or " + ValueCount(full) + " (inputs and targets)";
     }
     what = "expected " + expected + ", found " + std::to_string(count);
     return false;
@@ -131,7 +133,7 @@ bool CheckCount(std::size_t count, std::size_t inputs, std::size_t outputs, Patt
 
 void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs,
                         Targets targets) {
-    patterns_.clear();
+    patterns_.Reset(inputs, 0);
     in_ = &in;
     buffer_ = in.rdbuf();
     name_ = name;
@@ -144,11 +146,19 @@ void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t i
     decided_ = false;
     started_ = false;
     done_ = false;
+    passedBound_ = false;
+    interrupted_ = false;
 }
 
 bool PatternFile::Fail(const std::string& what, std::string& error) {
-    error = Where(name_, line_) + what;
     done_ = true;
+    // A line cut short by a signal is no fault of the file.
+    if (Stopped()) {
+        interrupted_ = true;
+        error = name_ + ": interrupted";
+        return false;
+    }
+    error = Where(name_, line_) + what;
     return false;
 }
 
@@ -181,6 +191,7 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
             return Fail(what, error);
         }
         if (line.count > 0) {
+            if (!line.ended && Stopped()) return Fail("", error);
             if (!decided_) {
                 hasTargets_ = line.count == inputs_ + outputs_ && outputs_ > 0;
                 decided_ = true;
@@ -204,6 +215,11 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
         if (!line.ended) break;
     }
     done_ = true;
+    if (Stopped()) {
+        interrupted_ = true;
+        error = name_ + ": interrupted";
+        return false;
+    }
     if (in_ != nullptr && in_->bad()) {
         error = name_ + ": read error";
         return false;
@@ -215,14 +231,24 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
 bool PatternFile::Read(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs,
                        Targets targets, std::string& error) {
     Begin(in, name, inputs, outputs, targets);
-    std::vector<Pattern> all;
     Pattern p;
-    while (Next(p, error)) all.push_back(p);
+    while (Next(p, error)) {
+        if (patterns_.Size() == 0) patterns_.Reset(inputs, hasTargets_ ? outputs : 0);
+        const PatternSet::Added added = patterns_.Add(p.inputs, p.targets, p.line);
+        if (added == PatternSet::Added::Yes) continue;
+        passedBound_ = added == PatternSet::Added::OverBound;
+        error = Where(name_, p.line) +
+                (passedBound_ ? "the patterns would take more than " + Mebibytes(patterns_.Bound()) +
+                                    ", the bound of a pattern set held in memory"
+                              : std::string("no memory for more patterns"));
+        done_ = true;
+        break;
+    }
     if (!error.empty()) {
+        patterns_.Reset(inputs, 0);
         hasTargets_ = false;
         return false;
     }
-    patterns_ = std::move(all);
     return true;
 }
 

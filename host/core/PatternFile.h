@@ -1,10 +1,13 @@
 #ifndef NORVEL_HOST_PATTERNFILE_H
 #define NORVEL_HOST_PATTERNFILE_H
 
+#include <csignal>
 #include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
+
+#include "PatternSet.h"
 
 namespace NorvelHost {
 
@@ -12,9 +15,13 @@ namespace NorvelHost {
 // blanks or commas, blank lines and lines starting with '#' ignored, a UTF-8
 // byte-order mark at the start skipped. Each line holds the input values
 // and, where the file has them, the targets. The file is read as it comes:
-// Next gives each pattern as soon as its line has been read.
+// Next gives each pattern as soon as its line has been read, so that a
+// command that needs no pattern twice holds one at a time; Read keeps them
+// all, compactly and within a bound (PatternSet).
 class PatternFile {
 public:
+    // One pattern as Next gives it; its vectors keep their room from call
+    // to call, so that reading the next pattern allocates nothing.
     struct Pattern {
         std::vector<double> inputs;
         std::vector<double> targets;  // empty when the file holds no targets
@@ -38,19 +45,32 @@ public:
     // patterns is a fault at its end.
     bool Next(Pattern& pattern, std::string& error);
 
-    // Reads every pattern of `in` (Begin, then Next to the end). On failure
-    // the patterns read so far are dropped.
+    // Reads every pattern of `in` (Begin, then Next to the end) into
+    // Patterns(). On failure the patterns read so far are dropped; a file
+    // whose patterns would pass the bound (SetBound) fails at the line that
+    // passes it.
     bool Read(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs, Targets targets,
               std::string& error);
+    // Bytes that Read may hold (PatternSet::kDefaultBound unless set; 0: none).
+    void SetBound(std::size_t bytes) { patterns_.SetBound(bytes); }
+    // Whether the last failure of Read was the bound.
+    bool PassedBound() const { return passedBound_; }
 
-    const std::vector<Pattern>& Patterns() const { return patterns_; }
+    // A read that meets the end of its input while *flag is set was cut
+    // short by a signal: it fails ("name: interrupted"), whatever it had
+    // read, rather than take the cut as the end of the file.
+    void StopWhen(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
+    bool Interrupted() const { return interrupted_; }
+
+    const PatternSet& Patterns() const { return patterns_; }
     bool HasTargets() const { return hasTargets_; }
 
 private:
     bool Fail(const std::string& what, std::string& error);
     bool SkipByteOrderMark(std::string& error);
+    bool Stopped() const { return stop_ != nullptr && *stop_ != 0; }
 
-    std::vector<Pattern> patterns_;
+    PatternSet patterns_;
     std::streambuf* buffer_ = nullptr;
     std::istream* in_ = nullptr;
     std::string name_;
@@ -63,6 +83,9 @@ private:
     bool decided_ = false;  // whether the first pattern has fixed hasTargets_
     bool started_ = false;
     bool done_ = false;
+    bool passedBound_ = false;
+    bool interrupted_ = false;
+    const volatile std::sig_atomic_t* stop_ = nullptr;
 };
 
 }  // namespace NorvelHost

@@ -32,9 +32,8 @@ std::uint64_t Below(std::uint64_t& state, std::uint64_t n) {
 
 }  // namespace
 
-Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends,
-                 const std::vector<PatternFile::Pattern>& patterns, const std::vector<PatternFile::Pattern>* test,
-                 Settings settings)
+Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternSet& patterns,
+                 const PatternSet* test, Settings settings)
     : paradigm_(paradigm),
       driver_(paradigm),
       ends_(ends),
@@ -44,9 +43,7 @@ Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends,
       epoch_(settings_.resumeAfter) {
     if (epoch_ >= settings_.epochs) stop_ = Stop::Epochs;
     // Patterns that stay in the caches need no fetching ahead.
-    std::size_t values = 0;
-    for (const PatternFile::Pattern& p : patterns_) values += p.inputs.size() + p.targets.size();
-    prefetch_ = values * sizeof(double) > kPrefetchAbove;
+    prefetch_ = patterns_.AllValues().size * sizeof(double) > kPrefetchAbove;
 }
 
 std::vector<std::size_t> Trainer::Order(std::size_t count, std::uint32_t seed, std::uint64_t epoch) {
@@ -67,27 +64,29 @@ bool Trainer::Fail(const std::string& message) {
 bool Trainer::Learn(double& sum) {
     const bool shuffle = settings_.shuffle;
     std::vector<std::size_t> order;
-    if (shuffle) order = Order(patterns_.size(), settings_.seed, epoch_ + 1);
+    if (shuffle) order = Order(patterns_.Size(), settings_.seed, epoch_ + 1);
     // Kept in locals: the step below is a call that could, for all the
     // compiler knows, change the members, which it would read again for
     // every pattern.
-    const PatternFile::Pattern* const patterns = patterns_.data();
-    const std::size_t count = patterns_.size();
+    const double* const values = patterns_.AllValues().data;
+    const std::size_t inputs = patterns_.InputWidth();
+    const std::size_t targets = patterns_.TargetWidth();
+    const std::size_t stride = inputs + targets;
+    const std::size_t count = patterns_.Size();
     const bool prefetch = prefetch_;
     const volatile std::sig_atomic_t* const stop = settings_.stop;
     const NetworkDriver::Ends& ends = ends_;
     double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const PatternFile::Pattern& p = patterns[shuffle ? order[i] : i];
+        const std::size_t index = shuffle ? order[i] : i;
+        const double* const p = values + index * stride;
         if (prefetch && i + 1 < count) {
-            const PatternFile::Pattern& next = patterns[shuffle ? order[i + 1] : i + 1];
-            NetworkDriver::Prefetch(next.inputs);
-            NetworkDriver::Prefetch(next.targets);
+            NetworkDriver::Prefetch(Values(values + (shuffle ? order[i + 1] : i + 1) * stride, stride));
         }
         double patternError = 0.0;
-        if (!driver_.TrainPattern(ends, p.inputs, p.targets, patternError)) {
+        if (!driver_.TrainPattern(ends, Values(p, inputs), Values(p + inputs, targets), patternError)) {
             sum = total;
-            return Fail(settings_.patternsName + ":" + std::to_string(p.line) + ": " + driver_.Error());
+            return Fail(settings_.patternsName + ":" + std::to_string(patterns_.Line(index)) + ": " + driver_.Error());
         }
         total += patternError;
         if (stop != nullptr && *stop != 0) {

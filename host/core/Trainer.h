@@ -9,7 +9,7 @@
 
 #include "KeptDocument.h"
 #include "NetworkDriver.h"
-#include "PatternFile.h"
+#include "PatternSet.h"
 #include "norvel/Paradigm.h"
 
 namespace NorvelHost {
@@ -67,8 +67,8 @@ public:
     };
 
     // `test` may be null; the pattern sets must outlive the trainer.
-    Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const std::vector<PatternFile::Pattern>& patterns,
-            const std::vector<PatternFile::Pattern>* test, Settings settings);
+    Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternSet& patterns,
+            const PatternSet* test, Settings settings);
 
     // Runs the next epoch. False when the run had stopped before, or stops
     // with a failure (Error()); `result` describes the epoch run.
@@ -112,8 +112,8 @@ private:
     Norvel::Paradigm& paradigm_;
     NetworkDriver driver_;
     NetworkDriver::Ends ends_;
-    const std::vector<PatternFile::Pattern>& patterns_;
-    const std::vector<PatternFile::Pattern>* test_;
+    const PatternSet& patterns_;
+    const PatternSet* test_;
     Settings settings_;
     Stop stop_ = Stop::Running;
     std::uint64_t epoch_ = 0;

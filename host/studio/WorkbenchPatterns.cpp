@@ -68,7 +68,7 @@ json Workbench::Patterns(const json&) {
         const bool fits = ParseSet(s, error);
         json item = {{"id", s.id}, {"name", s.name}, {"bytes", s.text.size()}, {"fits", fits}};
         if (fits) {
-            item["patterns"] = s.file.Patterns().size();
+            item["patterns"] = s.file.Patterns().Size();
             item["targets"] = s.file.HasTargets();
         } else {
             item["error"] = error;
@@ -114,10 +114,12 @@ json Workbench::PatternRows(const json& request) {
     if (!ParseSet(*set, error)) return Fail(error);
     const auto& patterns = set->file.Patterns();
     json rows = json::array();
-    for (std::size_t i = offset; i < patterns.size() && rows.size() < limit; ++i) {
-        rows.push_back({{"line", patterns[i].line}, {"inputs", patterns[i].inputs}, {"targets", patterns[i].targets}});
+    for (std::size_t i = offset; i < patterns.Size() && rows.size() < limit; ++i) {
+        rows.push_back({{"line", patterns.Line(i)},
+                        {"inputs", patterns.Inputs(i).ToVector()},
+                        {"targets", patterns.Targets(i).ToVector()}});
     }
-    return {{"set", set->id}, {"total", patterns.size()}, {"offset", offset}, {"rows", rows}};
+    return {{"set", set->id}, {"total", patterns.Size()}, {"offset", offset}, {"rows", rows}};
 }
 
 }  // namespace NorvelStudio

@@ -72,9 +72,9 @@ json Workbench::Forward(const json& request) {
         if (!ParseSet(*set, error)) return Fail(error);
         std::uint64_t index = 0;
         if (!ReadCount(request, "index", 0, std::numeric_limits<std::uint32_t>::max(), index, error)) return Fail(error);
-        if (index >= set->file.Patterns().size()) return Fail("the set has no pattern " + std::to_string(index));
-        inputs = set->file.Patterns()[index].inputs;
-        targets = set->file.Patterns()[index].targets;
+        if (index >= set->file.Patterns().Size()) return Fail("the set has no pattern " + std::to_string(index));
+        inputs = set->file.Patterns().Inputs(index).ToVector();
+        targets = set->file.Patterns().Targets(index).ToVector();
     }
     std::vector<double> outputs;
     if (!driver_->PresentPattern(ends, inputs, nullptr) || !driver_->Upsweep() || !driver_->ReadOutputs(ends, outputs)) {

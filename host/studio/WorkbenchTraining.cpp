@@ -159,10 +159,8 @@ bool Workbench::ResetRun(Run& next, bool resume, std::string& error) {
     }
     json key = {{"set", next.trainSet}};
     const auto& patterns = FindSet(key, "set", error)->file.Patterns();
-    const std::size_t n = patterns.size();
-    std::size_t values = 0;
-    for (const auto& p : patterns) values += p.inputs.size() + p.targets.size();
-    next.prefetch = values * sizeof(double) > kPrefetchAbove;
+    const std::size_t n = patterns.Size();
+    next.prefetch = patterns.AllValues().size * sizeof(double) > kPrefetchAbove;
     if (next.order.size() != n || !resume) {
         next.order.resize(n);
         for (std::size_t k = 0; k < n; ++k) next.order[k] = k;
@@ -301,9 +299,9 @@ void Workbench::TrainSlice(std::chrono::microseconds budget) {
     std::uint64_t sinceLook = 0;
     Clock::time_point lastLook = start;
     while (run_.state == RunState::Running) {
-        const NorvelHost::PatternFile::Pattern& p = patterns[run_.order[run_.position]];
+        const NorvelHost::PatternSet::Pattern p = patterns[run_.order[run_.position]];
         if (run_.prefetch) {
-            const auto& next = patterns[run_.order[run_.position + 1 < patterns.size() ? run_.position + 1 : 0]];
+            const auto next = patterns[run_.order[run_.position + 1 < patterns.Size() ? run_.position + 1 : 0]];
             NetworkDriver::Prefetch(next.inputs);
             NetworkDriver::Prefetch(next.targets);
         }
@@ -313,7 +311,7 @@ void Workbench::TrainSlice(std::chrono::microseconds budget) {
             break;
         }
         run_.sum += patternError;
-        if (++run_.position == patterns.size()) EndEpoch();
+        if (++run_.position == patterns.Size()) EndEpoch();
         // The clock is read every `stride` patterns, the stride chosen so that
         // a look comes about every 0.2 ms to 1 ms.
         if (++sinceLook >= run_.stride) {

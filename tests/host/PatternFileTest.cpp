@@ -23,14 +23,14 @@ TEST(PatternFile, ReadsValuesTargetsCommentsAndSeparators) {
     PatternFile file;
     std::string error;
     ASSERT_TRUE(file.Read(in, "xor.txt", 2, 1, Targets::Required, error)) << error;
-    ASSERT_EQ(file.Patterns().size(), 4u);
+    ASSERT_EQ(file.Patterns().Size(), 4u);
     EXPECT_TRUE(file.HasTargets());
     const std::vector<double> lines = {3, 5, 6, 7};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(file.Patterns()[i].line, lines[i]);
-    EXPECT_EQ(file.Patterns()[1].inputs, (std::vector<double>{0, 1}));
-    EXPECT_EQ(file.Patterns()[1].targets, (std::vector<double>{1}));
-    EXPECT_EQ(file.Patterns()[3].inputs, (std::vector<double>{1, 1}));
-    EXPECT_EQ(file.Patterns()[3].targets, (std::vector<double>{0}));
+    EXPECT_EQ(file.Patterns()[1].inputs.ToVector(), (std::vector<double>{0, 1}));
+    EXPECT_EQ(file.Patterns()[1].targets.ToVector(), (std::vector<double>{1}));
+    EXPECT_EQ(file.Patterns()[3].inputs.ToVector(), (std::vector<double>{1, 1}));
+    EXPECT_EQ(file.Patterns()[3].targets.ToVector(), (std::vector<double>{0}));
 }
 
 TEST(PatternFile, TargetsAreOptionalForRunButTheFileMustAgree) {
@@ -44,7 +44,7 @@ TEST(PatternFile, TargetsAreOptionalForRunButTheFileMustAgree) {
     std::istringstream mixed("0 1 1\n1 1\n");
     EXPECT_FALSE(file.Read(mixed, "p", 2, 1, Targets::Optional, error));
     EXPECT_EQ(error, "p:2: expected 3 values (inputs and targets, as the first pattern), found 2");
-    EXPECT_TRUE(file.Patterns().empty());
+    EXPECT_TRUE(file.Patterns().Empty());
 
     std::istringstream required("0 1\n");
     EXPECT_FALSE(file.Read(required, "p", 2, 1, Targets::Required, error));
@@ -80,7 +80,7 @@ TEST(PatternFile, NamesFileAndLineOfEveryFault) {
         std::string error;
         EXPECT_FALSE(file.Read(in, "p", 2, 1, Targets::Optional, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
-        EXPECT_TRUE(file.Patterns().empty());
+        EXPECT_TRUE(file.Patterns().Empty());
     }
 }
 
@@ -98,7 +98,7 @@ TEST(PatternFile, AByteOrderMarkAtTheStartIsSkipped) {
     PatternFile file;
     std::string error;
     ASSERT_TRUE(file.Read(in, "p", 2, 1, Targets::Required, error)) << error;
-    EXPECT_EQ(file.Patterns()[0].inputs, (std::vector<double>{0, 1}));
+    EXPECT_EQ(file.Patterns()[0].inputs.ToVector(), (std::vector<double>{0, 1}));
     std::istringstream broken("\xef\xbb" "0 1 1\n");
     EXPECT_FALSE(file.Read(broken, "p", 2, 1, Targets::Required, error));
     EXPECT_EQ(error, "p:1: the file starts with bytes that are not text");

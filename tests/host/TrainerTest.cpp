@@ -10,6 +10,7 @@
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
 #include "PatternFile.h"
+#include "PatternSet.h"
 #include "ScratchDir.h"
 #include "Trainer.h"
 
@@ -19,6 +20,8 @@ using NorvelHost::Document;
 using NorvelHost::NetworkDriver;
 using NorvelHost::ParadigmModule;
 using NorvelHost::PatternFile;
+using NorvelHost::PatternSet;
+using NorvelHost::Values;
 using NorvelHost::Trainer;
 
 // A 2-3-1 network with a tract from its hidden layer to itself, whose next
@@ -38,14 +41,17 @@ protected:
         return paradigm;
     }
 
-    static std::vector<PatternFile::Pattern> Patterns(const std::vector<std::vector<double>>& rows) {
-        std::vector<PatternFile::Pattern> patterns;
-        for (const auto& r : rows) patterns.push_back({{r[0], r[1]}, {r[2]}, patterns.size() + 1});
+    static PatternSet Patterns(const std::vector<std::vector<double>>& rows) {
+        PatternSet patterns(2, 1);
+        for (const auto& r : rows) {
+            EXPECT_EQ(patterns.Add(Values(r.data(), 2), Values(r.data() + 2, 1), patterns.Size() + 1),
+                      PatternSet::Added::Yes);
+        }
         return patterns;
     }
 
     // Trains a new network with `settings` to the end; its document.
-    std::string Train(Trainer::Settings settings, const std::vector<PatternFile::Pattern>* test,
+    std::string Train(Trainer::Settings settings, const PatternSet* test,
                       std::vector<Trainer::EpochResult>* epochs = nullptr) {
         ParadigmModule::ParadigmPtr paradigm = Network();
         NetworkDriver driver(*paradigm);
@@ -64,13 +70,13 @@ protected:
     }
 
     ParadigmModule module_;
-    const std::vector<PatternFile::Pattern> xor_ = Patterns({{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
+    const PatternSet xor_ = Patterns({{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
 };
 
 TEST_F(TrainerTest, ATestSetLearnsNothingAndDisturbsNothing) {
     Trainer::Settings settings;
     settings.epochs = 60;
-    const std::vector<PatternFile::Pattern> test = Patterns({{0.2, 0.9, 0.7}, {0.5, 0.5, 0.1}});
+    const PatternSet test = Patterns({{0.2, 0.9, 0.7}, {0.5, 0.5, 0.1}});
     std::vector<Trainer::EpochResult> plain;
     std::vector<Trainer::EpochResult> tested;
     EXPECT_EQ(Train(settings, nullptr, &plain), Train(settings, &test, &tested));
@@ -119,7 +125,7 @@ TEST_F(TrainerTest, StopsAtTheGoalTheEpochsOrAFailure) {
     NetworkDriver driver(*paradigm);
     NetworkDriver::Ends ends;
     ASSERT_TRUE(driver.FindEnds(ends));
-    const std::vector<PatternFile::Pattern> wild = Patterns({{0, 1, 1}, {1, 1, 1e200}});
+    const PatternSet wild = Patterns({{0, 1, 1}, {1, 1, 1e200}});
     Trainer trainer(*paradigm, ends, wild, nullptr, Trainer::Settings());
     Trainer::EpochResult epoch;
     while (trainer.Step(epoch)) {

@@ -11,6 +11,7 @@
 #include "Document.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
+#include "PatternSet.h"
 #include "Trainer.h"
 #include "norvel/LayerComponent.h"
 #include "norvel/ParInfo.h"
@@ -98,10 +99,10 @@ TEST_F(TrainingLoop, AllocatesNothingPerPattern) {
     EXPECT_EQ(outputs.size(), 2u);
 }
 
-std::vector<NorvelHost::PatternFile::Pattern> Patterns(std::size_t repeats) {
-    std::vector<NorvelHost::PatternFile::Pattern> result;
+NorvelHost::PatternSet Patterns(std::size_t repeats) {
+    NorvelHost::PatternSet result(kSamples[0].inputs.size(), kSamples[0].targets.size());
     for (std::size_t r = 0; r < repeats; ++r) {
-        for (const Sample& s : kSamples) result.push_back({s.inputs, s.targets, result.size() + 1});
+        for (const Sample& s : kSamples) result.Add(s.inputs, s.targets, result.Size() + 1);
     }
     return result;
 }
