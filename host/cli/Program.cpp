@@ -16,7 +16,6 @@
 
 #include "AtomicFile.h"
 #include "Document.h"
-#include "LoadCheck.h"
 #include "Evaluation.h"
 #include "EvaluationReport.h"
 #include "NetworkDriver.h"
@@ -28,6 +27,7 @@
 #include "PluginLocator.h"
 #include "Progress.h"
 #include "Signals.h"
+#include "SweepRule.h"
 #include "Trainer.h"
 #include "TrainingState.h"
 #include "norvel/ParadigmsVersion.h"
@@ -286,7 +286,7 @@ bool Program::LoadWithEnds(const CommandLine& line, ParadigmModule::ParadigmPtr&
     paradigm = LoadNetwork(line.net, line.lenient, error);
     if (!paradigm) return false;
     NetworkDriver driver(*paradigm);
-    if (!LoadCheck::Structure(*paradigm, error) || !driver.FindEnds(ends)) {
+    if (!SweepRule::Check(*paradigm, error) || !driver.FindEnds(ends)) {
         error = Document::DisplayName(line.net) + ": " + (error.empty() ? driver.Error() : error);
         return false;
     }
@@ -348,7 +348,7 @@ int Program::New(const CommandLine& line) {
     }
 
     // What train and run would refuse is refused now, with the reason.
-    if (!LoadCheck::Structure(*paradigm, error)) return Fail(error);
+    if (!SweepRule::Check(*paradigm, error)) return Fail(error);
     AtomicFile output;
     output.StopWhen(signal_);
     if (!output.Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return Fail(error);
@@ -542,7 +542,7 @@ int Program::RunPatterns(const CommandLine& line) {
     if (!paradigm) return Signalled() ? Interrupted("stopped") : Fail(error);
     NetworkDriver driver(*paradigm);
     NetworkDriver::Ends ends;
-    if (!LoadCheck::Structure(*paradigm, error) || !driver.FindEnds(ends)) {
+    if (!SweepRule::Check(*paradigm, error) || !driver.FindEnds(ends)) {
         return Fail(Document::DisplayName(line.net) + ": " + (error.empty() ? driver.Error() : error));
     }
     AtomicFile output;

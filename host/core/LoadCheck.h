@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Coverage.h"
 #include "norvel/NorvelTypes.h"
 #include "norvel/Paradigm.h"
 
@@ -52,14 +53,6 @@ public:
     // `line` is set to the element's line.
     std::string StopContext(std::uint64_t byte, std::uint64_t& line);
 
-    // Whether the paradigm's sweeps can drive the network, as the program
-    // drives it: one input layer and one output layer, and a position of
-    // its own in the order of the sweeps for every layer that computes (a
-    // hidden layer that shares its position, or that no path leads from to
-    // the output, would not learn, and the paradigm refuses the sweeps).
-    // False with `error` set to the reason.
-    static bool Structure(Norvel::Paradigm& paradigm, std::string& error);
-
     // Checks the loaded network against the document; false with `problem`
     // set to what did not come back, and `line` to where the document has it.
     bool Compare(std::string& problem, std::uint64_t& line);
@@ -83,7 +76,7 @@ private:
         std::uint64_t nodes = 0;  // width x height, once a list starts
         std::uint64_t rows = 0;
         std::uint64_t rowsLine = 0;  // where its list starts
-        std::vector<bool> covered;
+        Coverage covered;
     };
     struct TractRecord {
         Norvel::ULong to = 0;
@@ -93,8 +86,9 @@ private:
         std::uint64_t toNodes = 0;
         std::uint64_t fromNodes = 0;
         bool sized = false;
+        bool countable = false;  // toNodes x fromNodes pairs, a product that fits
         std::uint64_t rows = 0;
-        std::vector<bool> covered;
+        Coverage covered;
     };
 
     bool Cut(const std::string& what);
@@ -119,6 +113,9 @@ private:
     std::string Describe(const Element& e) const;
     bool CheckPar(const std::string& name, const std::string& value);
     std::uint64_t NodesOf(Norvel::ULong layer) const;
+    std::string LayerName(Norvel::ULong index) const;
+    std::string TractName(Norvel::ULong to, Norvel::ULong from) const;
+    static Norvel::IDX WeightIndex(const TractRecord& tract, std::uint64_t toNode, std::uint64_t fromNode);
     std::string LayerMissing(const LayerRecord& layer) const;
     std::string TractMissing(const TractRecord& tract) const;
 

@@ -178,8 +178,9 @@ bool NetworkDriver::InsertLayer(ULong width, ULong height, IDX& layer) {
     if (!Execute(number, "Insert Layer")) return false;
     layer = paradigm_.GetActiveObject();
     if (layer.GetType() != Norvel::kTypeLayer || !paradigm_.ExistsObject(layer)) {
-        return Fail("the paradigm did not insert a layer of " + std::to_string(width) + "x" + std::to_string(height) +
-                    " nodes");
+        // The module refuses "Insert Layer" for a layer the network cannot hold.
+        return Fail("the paradigm refused to insert a layer of " + std::to_string(width) + "x" +
+                    std::to_string(height) + " nodes: the network would pass the paradigm's storage bound");
     }
     return true;
 }
@@ -196,7 +197,13 @@ bool NetworkDriver::InsertTract(ULong from, ULong to) {
     if (!FindMethod("Insert Tract", number)) return false;
     paradigm_.SetActiveObject(tract);
     if (!Execute(number, "Insert Tract")) return false;
-    if (!paradigm_.ExistsObject(tract)) return Fail("the paradigm did not insert tract " + pair);
+    if (!paradigm_.ExistsObject(tract)) {
+        // The module refuses "Insert Tract" for a tract the network cannot hold.
+        const std::size_t rows = Children(Norvel::kTypeNode, toLayer).size();
+        const std::size_t columns = Children(Norvel::kTypeNode, fromLayer).size();
+        return Fail("the paradigm refused to insert tract " + pair + ": with its " + std::to_string(rows) + " x " +
+                    std::to_string(columns) + " weights the network would pass the paradigm's storage bound");
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "NetworkDriver.h"
+#include "ObjectNames.h"
+#include "RetrovaneRule.h"
 #include "norvel/ParInfo.h"
 
 namespace NorvelHost {
@@ -39,17 +41,9 @@ bool PictureSource::Find(ULong type, const std::string& name, ULong& number) {
     return Fail("the paradigm has no parameter \"" + name + "\"");
 }
 
-std::string PictureSource::Name(const IDX& object) {
-    const std::string name = paradigm_.GetObjectName(object);
-    if (!name.empty()) return name;
-    return "?";
-}
+std::string PictureSource::Name(const IDX& object) { return ObjectNames::Shown(paradigm_, object); }
 
-std::string PictureSource::TractName(ULong to, ULong from) {
-    const IDX tract(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, to, NetworkDriver::General()), IDX(Norvel::kTypeLayer, from, NetworkDriver::General()));
-    const std::string name = paradigm_.GetObjectName(tract);
-    return name.empty() ? "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")" : name;
-}
+std::string PictureSource::TractName(ULong to, ULong from) { return Name(ObjectNames::Tract(to, from)); }
 
 bool PictureSource::Shape(const IDX& layer, std::size_t& width, std::size_t& height) {
     ULong w = 0, h = 0;
@@ -64,62 +58,41 @@ bool PictureSource::Shape(const IDX& layer, std::size_t& width, std::size_t& hei
 }
 
 std::vector<std::size_t> PictureSource::Columns(const std::vector<IDX>& layers) {
-    // The paradigm's own ordering: roles from the tracts, then depths from
-    // the highest-numbered output layer backwards, the first path reaching a
-    // hidden layer deciding its depth and the longest path an input layer's.
+    std::vector<std::size_t> columns(layers.size(), 0);
+    if (RetrovaneRule::AppliesTo(paradigm_)) {
+        // The module's own order, input side first; a layer that no path to
+        // the output reaches stands at the input side.
+        const std::vector<long long> depth = RetrovaneRule::Positions(paradigm_, layers);
+        long long deepest = 0;
+        for (long long d : depth) deepest = std::max(deepest, d);
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            columns[i] = depth[i] < 0 ? 0 : static_cast<std::size_t>(deepest - depth[i]);
+        }
+        return columns;
+    }
+    // Any other module: each layer one column after the farthest layer that
+    // a tract into it comes from, counted from the layers without tracts in;
+    // a cycle stops growing at the number of layers.
     std::map<ULong, std::size_t> position;
     for (std::size_t i = 0; i < layers.size(); ++i) position[layers[i].GetIndex()] = i;
-    std::vector<std::vector<std::size_t>> sources(layers.size());
-    std::vector<bool> hasOut(layers.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> tracts;  // (to, from)
     NetworkDriver driver(paradigm_);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         for (const IDX& tract : driver.Children(Norvel::kTypeTract, layers[i])) {
             const auto f = position.find(tract.GetFromLayerIndex().GetIndex());
-            if (f == position.end()) continue;
-            sources[i].push_back(f->second);
-            hasOut[f->second] = true;
-        }
-        std::sort(sources[i].begin(), sources[i].end());
-    }
-    enum Role { Input, Hidden, Output };
-    std::vector<Role> role(layers.size());
-    std::size_t output = layers.size();
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        role[i] = sources[i].empty() ? Input : hasOut[i] ? Hidden : Output;
-        if (role[i] == Output) output = i;
-    }
-    std::vector<long long> depth(layers.size(), -1);
-    if (output < layers.size()) {
-        depth[output] = 0;
-        // Depth-first, in the order of the paradigm's recursion.
-        struct Frame {
-            std::size_t layer;
-            long long depth;
-            std::size_t next;
-        };
-        std::vector<Frame> stack{{output, 0, 0}};
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next >= sources[top.layer].size()) {
-                stack.pop_back();
-                continue;
-            }
-            const std::size_t f = sources[top.layer][top.next++];
-            const long long d = top.depth + 1;
-            if (role[f] == Input) {
-                if (depth[f] < d) depth[f] = d;
-            } else if (depth[f] == -1) {
-                depth[f] = d;
-                stack.push_back({f, d, 0});
-            }
+            if (f != position.end() && f->second != i) tracts.emplace_back(i, f->second);
         }
     }
-    long long deepest = 0;
-    for (long long d : depth) deepest = std::max(deepest, d);
-    std::vector<std::size_t> columns(layers.size(), 0);
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        // A layer that no path to the output reaches stands at the input side.
-        columns[i] = depth[i] < 0 ? 0 : static_cast<std::size_t>(deepest - depth[i]);
+    for (std::size_t round = 0; round < layers.size(); ++round) {
+        bool changed = false;
+        for (const auto& t : tracts) {
+            const std::size_t c = columns[t.second] + 1;
+            if (c > columns[t.first] && c < layers.size()) {
+                columns[t.first] = c;
+                changed = true;
+            }
+        }
+        if (!changed) break;
     }
     return columns;
 }
@@ -206,11 +179,10 @@ bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::s
 
 bool PictureSource::Weights(ULong to, ULong from, NorvelPictures::WeightMatrix& matrix) {
     matrix = NorvelPictures::WeightMatrix();
-    const IDX toLayer(Norvel::kTypeLayer, to, NetworkDriver::General());
-    const IDX fromLayer(Norvel::kTypeLayer, from, NetworkDriver::General());
-    IDX tract(Norvel::kTypeTract, toLayer, fromLayer);
-    const std::string name = "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")";
-    if (!paradigm_.ExistsObject(tract)) return Fail("the network has no tract " + name);
+    const IDX toLayer = ObjectNames::Layer(to);
+    const IDX fromLayer = ObjectNames::Layer(from);
+    IDX tract = ObjectNames::Tract(to, from);
+    if (!paradigm_.ExistsObject(tract)) return Fail("the network has no tract " + ObjectNames::Default(paradigm_, tract));
     matrix.name = TractName(to, from);
     matrix.toName = Name(toLayer);
     matrix.fromName = Name(fromLayer);

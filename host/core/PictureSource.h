@@ -53,7 +53,9 @@ private:
     bool Shape(const Norvel::IDX& layer, std::size_t& width, std::size_t& height);
     bool ReadMatrix(const Norvel::IDX& tract, std::size_t rows, std::size_t columns, std::vector<double>& values,
                     double& lowest, double& highest, bool& any, bool keep);
-    // Learning order: for each layer (in enumeration order) its column.
+    // For each layer (in enumeration order) its column, input side first:
+    // the module's order where the host knows it (RetrovaneRule), else the
+    // longest path from a layer without tracts in.
     std::vector<std::size_t> Columns(const std::vector<Norvel::IDX>& layers);
     std::string Name(const Norvel::IDX& object);
 

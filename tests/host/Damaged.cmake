@@ -60,7 +60,7 @@ damaged(alpha_not_finite "<Par Name = \"Alpha\" Value = \"0.1\">" "<Par Name = \
 damaged(unknown_element "<Layer Index = \"1\">" "<Bias>\n<Layer Index = \"1\">"
   [=[:23: <Bias> is no element of a network]=])
 damaged(layer_refused "<Par Name = \"Width\" Value = \"1\">" "<Par Name = \"Width\" Value = \"2000000000\">"
-  [=[:39: Layer\(2\) did not come back: the paradigm refused a layer of Width 2000000000 and Height 1, whose nodes alone need 82000000000 bytes, beyond the storage bound of 1073741824 bytes \(1 GiB\)]=]
+  [=[:39: Layer\(2\) did not come back: the paradigm refused to insert a layer of Width 2000000000 and Height 1 in slot 2: the network would pass the paradigm's storage bound]=]
   LENIENT_FAILS)
 string(REPEAT "x" 1100000 long)
 damaged(tag_too_long "<Par Name = \"TSE\" Value = \"0\">" "<Par Name = \"TSE${long}\" Value = \"0\">"
@@ -71,7 +71,7 @@ damaged(tag_too_long "<Par Name = \"TSE\" Value = \"0\">" "<Par Name = \"TSE${lo
 norvel(new --layers 1000x10,1000x10,1 --tract 0:2 --tract 2:1 --seed 1 --precision 3 -o ${WORK}/big.nnml)
 file(READ ${WORK}/big.nnml good)
 damaged(tract_refused "</General>" "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(1)\">\n</Tract>\n</General>"
-  [=[:[0-9]+: Tract\(1,0\) did not come back: the paradigm refused it: its 10000 x 10000 weights need 1600000000 bytes, and with the other tracts the network would pass the storage bound of 1073741824 bytes \(1 GiB\)]=]
+  [=[:[0-9]+: Tract\(1,0\) did not come back: the paradigm refused to insert it: with its 10000 x 10000 weights the network would pass the paradigm's storage bound]=]
   LENIENT_FAILS)
 
 # Targets that no logistic output approaches give a warning naming the

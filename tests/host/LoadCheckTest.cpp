@@ -9,6 +9,7 @@
 #include "LoadCheck.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
+#include "SweepRule.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(LoadCheck, ACheckedLoadNamesWhatDidNotComeBack) {
     auto whole = module.Create();
     ASSERT_TRUE(Document::LoadChecked(*whole, text, "net", error)) << error;
     std::string problem;
-    ASSERT_TRUE(NorvelHost::LoadCheck::Structure(*whole, problem)) << problem;
+    ASSERT_TRUE(NorvelHost::SweepRule::Check(*whole, problem)) << problem;
 
     const Damage damages[] = {
         {"<Par Name = \"Width\" Value = \"2\">", "<Par Name = \"Width\" Value = \"3\">",

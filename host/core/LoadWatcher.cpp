@@ -1,10 +1,13 @@
 #include "LoadCheck.h"
 
+// The watcher: the document as it streams in, checked for what the reader
+// would pass over, and recorded for the comparison (LoadComparison.cpp).
+
 #include <algorithm>
 #include <exception>
 #include <iterator>
 
-#include "NetworkDriver.h"
+#include "ObjectNames.h"
 #include "NumberText.h"
 #include "norvel/IDX.h"
 #include "norvel/ParInfo.h"
@@ -18,15 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxText = Norvel::Paradigm::kNnmlMaxTextLength;
 constexpr std::size_t kMaxDepth = Norvel::Paradigm::kNnmlMaxDepth;
-// Retrovane's storage bound, for the messages about what it refused.
-constexpr std::uint64_t kStorageBound = std::uint64_t{1} << 30;
-// Nodes of one layer, or weights of one tract, that a coverage map is kept
-// for: as many as the storage bound lets the paradigm hold (41 bytes a
-// node, 16 a weight), so that the map never costs more than a small part of
-// the network. A document that claims more is refused by the paradigm, and
-// that is reported.
-constexpr std::uint64_t kMaxCoveredNodes = kStorageBound / 41;
-constexpr std::uint64_t kMaxCoveredWeights = kStorageBound / 16;
 
 std::string Limit(const char* name, std::uint64_t value) {
     return std::string(name) + " = " + std::to_string(value);
@@ -110,10 +104,6 @@ bool IsFiniteNumber(const char* p, std::size_t size) {
     return NumberText::ParseReal(p, size, v);
 }
 
-std::string LayerName(ULong index) { return "Layer(" + std::to_string(index) + ")"; }
-
-std::string TractName(ULong to, ULong from) { return "Tract(" + std::to_string(to) + "," + std::to_string(from) + ")"; }
-
 std::string Shown(const std::string& text) {
     std::string shown;
     for (const char c : text.substr(0, 40)) {
@@ -135,18 +125,6 @@ bool LoadCheck::Fault(std::uint64_t line, const std::string& what) {
     problem_ = what;
     faultLine_ = line;
     return false;
-}
-
-std::uint64_t LoadCheck::NodesOf(ULong layer) const {
-    const LayerRecord* record = FindLayer(layer);
-    return record != nullptr ? record->nodes : 0;
-}
-
-const LoadCheck::LayerRecord* LoadCheck::FindLayer(ULong index) const {
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
-        if (it->index == index) return &*it;
-    }
-    return nullptr;
 }
 
 std::string LoadCheck::Describe(const Element& e) const {
@@ -452,8 +430,7 @@ bool LoadCheck::OpenConnections(Element& e, const Attributes& attributes, Kind p
         tract.toNodes = NodesOf(tract.to);
         tract.fromNodes = NodesOf(tract.from);
         tract.sized = true;
-        const bool fits = tract.fromNodes == 0 || tract.toNodes <= kMaxCoveredWeights / tract.fromNodes;
-        if (fits) tract.covered.assign(static_cast<std::size_t>(tract.toNodes * tract.fromNodes), false);
+        tract.countable = tract.fromNodes > 0 && tract.toNodes <= UINT64_MAX / tract.fromNodes;
     }
     if (tract.toNodes > 0 && e.toNode >= tract.toNodes) {
         return Fault(tagLine_, "ToNode " + std::to_string(e.toNode) + " is outside " + LayerName(tract.to) +
@@ -482,9 +459,6 @@ bool LoadCheck::StartList(Element& list) {
         const auto height = static_cast<std::uint32_t>(fits ? static_cast<std::int32_t>(layer.height) : 0);
         layer.nodes = static_cast<std::uint64_t>(width) * height;
         layer.rowsLine = tagLine_;
-        if (layer.covered.empty() && layer.nodes <= kMaxCoveredNodes) {
-            layer.covered.assign(static_cast<std::size_t>(layer.nodes), false);
-        }
         return true;
     }
     return true;
@@ -520,11 +494,8 @@ bool LoadCheck::Cell(const char* text, std::size_t size) {
             return Fault(at_, "the row key " + std::to_string(key) + " is outside " + LayerName(layer.index) +
                                     ", whose Width and Height give " + std::to_string(layer.nodes) + " nodes");
         }
-        if (!layer.covered.empty()) {
-            if (layer.covered[key]) {
-                return Fault(at_, "a second row for node " + std::to_string(key) + " of " + LayerName(layer.index));
-            }
-            layer.covered[key] = true;
+        if (!layer.covered.Add(key)) {
+            return Fault(at_, "a second row for node " + std::to_string(key) + " of " + LayerName(layer.index));
         }
         return true;
     }
@@ -534,13 +505,10 @@ bool LoadCheck::Cell(const char* text, std::size_t size) {
         return Fault(at_, "the row key (FromNode) " + std::to_string(key) + " is outside " + LayerName(tract.from) +
                                 ", which has " + std::to_string(tract.fromNodes) + " nodes");
     }
-    if (!tract.covered.empty()) {
-        const std::uint64_t bit = list.toNode * tract.fromNodes + key;
-        if (tract.covered[bit]) {
-            return Fault(at_, "a second row for Weight(" + std::to_string(list.toNode) + "," + std::to_string(key) +
-                                    ") of " + TractName(tract.to, tract.from));
-        }
-        tract.covered[bit] = true;
+    // One number per pair of nodes, where both layers' sizes are known.
+    if (tract.countable && !tract.covered.Add(list.toNode * tract.fromNodes + key)) {
+        return Fault(at_, "a second row for " + ObjectNames::Default(paradigm_, WeightIndex(tract, list.toNode, key)) +
+                                " of " + TractName(tract.to, tract.from));
     }
     return true;
 }
@@ -563,212 +531,6 @@ std::string LoadCheck::LimitStop(std::uint64_t byte, std::uint64_t line) const {
     return "the reader stopped at byte " + std::to_string(byte) + " (line " + std::to_string(line) +
            ") at its limit " + Limit("kNnmlMaxHeldBytes", Norvel::Paradigm::kNnmlMaxHeldBytes) +
            " bytes held for the open elements and their Par lines";
-}
-
-std::string LoadCheck::LayerMissing(const LayerRecord& layer) const {
-    if (layer.width < 0 || layer.height < 0) {
-        return LayerName(layer.index) + " did not come back: the document gives it no Width and Height, which the "
-                                        "paradigm needs to insert it";
-    }
-    std::string text = LayerName(layer.index) + " did not come back: the paradigm refused a layer of Width " +
-                       NumberText::FormatReal(layer.width, 10) + " and Height " +
-                       NumberText::FormatReal(layer.height, 10);
-    // Five values and two flags per node.
-    const double bytes = 41.0 * layer.width * layer.height;
-    if (bytes > NumberText::CountToReal(kStorageBound)) {
-        text += ", whose nodes alone need " + NumberText::FormatReal(bytes, 15) +
-                " bytes, beyond the storage bound of " + std::to_string(kStorageBound) + " bytes (1 GiB)";
-    }
-    return text;
-}
-
-std::string LoadCheck::TractMissing(const TractRecord& tract) const {
-    std::string text = TractName(tract.to, tract.from) + " did not come back: the paradigm refused it";
-    const std::uint64_t to = NodesOf(tract.to);
-    const std::uint64_t from = NodesOf(tract.from);
-    if (to == 0 || from == 0) return text;
-    // What the network's tracts hold: a weight and its last change per pair of nodes.
-    const double bytes = 16.0 * NumberText::CountToReal(to) * NumberText::CountToReal(from);
-    double total = bytes;
-    for (const TractRecord& t : tracts_) {
-        if (&t != &tract) total += 16.0 * NumberText::CountToReal(NodesOf(t.to)) * NumberText::CountToReal(NodesOf(t.from));
-    }
-    text += ": its " + std::to_string(to) + " x " + std::to_string(from) + " weights need " +
-            NumberText::FormatReal(bytes, 15) + " bytes";
-    if (total > NumberText::CountToReal(kStorageBound)) {
-        text += ", and with the other tracts the network would pass the storage bound of " +
-                std::to_string(kStorageBound) + " bytes (1 GiB)";
-    }
-    return text;
-}
-
-std::string LoadCheck::StopContext(std::uint64_t byte, std::uint64_t& line) {
-    if (lenient_) return "";
-    const LayerRecord* layer = nullptr;
-    for (const LayerRecord& l : layers_) {
-        if (l.byte + 1 < byte) layer = &l;
-    }
-    const TractRecord* tract = nullptr;
-    for (const TractRecord& t : tracts_) {
-        if (t.byte + 1 < byte) tract = &t;
-    }
-    if (tract != nullptr && (layer == nullptr || tract->byte > layer->byte)) {
-        IDX object(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, tract->to, IDX(Norvel::kTypeGeneral, 0)),
-                   IDX(Norvel::kTypeLayer, tract->from, IDX(Norvel::kTypeGeneral, 0)));
-        if (paradigm_.ExistsObject(object)) return "";
-        line = tract->line;
-        return TractMissing(*tract);
-    }
-    if (layer != nullptr) {
-        IDX object(Norvel::kTypeLayer, layer->index, IDX(Norvel::kTypeGeneral, 0));
-        if (paradigm_.ExistsObject(object)) return "";
-        line = layer->line;
-        return LayerMissing(*layer);
-    }
-    return "";
-}
-
-bool LoadCheck::Structure(Norvel::Paradigm& paradigm, std::string& error) {
-    NetworkDriver driver(paradigm);
-    NetworkDriver::Ends ends;
-    if (!driver.FindEnds(ends)) {
-        error = driver.Error();
-        return false;
-    }
-    // The order the paradigm gives its layers: depths assigned depth first
-    // from the output layer along the tracts into each layer, the layers
-    // taken in slot order; a position holds the last layer of its depth.
-    const IDX general(Norvel::kTypeGeneral, 0);
-    const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, general);
-    const std::size_t n = layers.size();
-    std::vector<std::vector<bool>> into(n, std::vector<bool>(n, false));  // into[to][from]
-    std::vector<bool> hasIncoming(n, false);
-    auto position = [&layers](ULong index) {
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-            if (layers[k].GetIndex() == index) return k;
-        }
-        return layers.size();
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-        for (const IDX& tract : driver.Children(Norvel::kTypeTract, layers[k])) {
-            const std::size_t to = position(tract.GetToLayerIndex().GetIndex());
-            const std::size_t from = position(tract.GetFromLayerIndex().GetIndex());
-            if (to < n && from < n) {
-                into[to][from] = true;
-                hasIncoming[to] = true;
-            }
-        }
-    }
-    const std::size_t output = position(ends.output.GetIndex());
-    std::vector<long> depth(n, -1);
-    depth[output] = 0;
-    struct Frame {
-        std::size_t layer;
-        long sourceDepth;
-        std::size_t next;
-    };
-    std::vector<Frame> stack{{output, 1, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= n) {
-            stack.pop_back();
-            continue;
-        }
-        const std::size_t f = top.next++;
-        if (!into[top.layer][f]) continue;
-        const long d = top.sourceDepth;
-        if (!hasIncoming[f]) {
-            depth[f] = std::max(depth[f], d);
-        } else if (depth[f] == -1) {
-            depth[f] = d;
-            stack.push_back({f, d + 1, 0});
-        }
-    }
-    std::vector<std::size_t> order(n, n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (depth[k] >= 0 && static_cast<std::size_t>(depth[k]) < n) order[static_cast<std::size_t>(depth[k])] = k;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!hasIncoming[k]) continue;
-        const std::string name = LayerName(layers[k].GetIndex());
-        if (depth[k] < 0) {
-            error = name + " has no path to the output layer " + LayerName(ends.output.GetIndex()) +
-                    " (its tracts form a cycle that none leads out of), so it would not learn";
-            return false;
-        }
-        const std::size_t other = order[static_cast<std::size_t>(depth[k])];
-        if (other != k) {
-            error = name + " and " + LayerName(layers[other].GetIndex()) + " share position " +
-                    std::to_string(depth[k]) +
-                    " in the order of the sweeps, which visit one layer per position: " + name +
-                    " would not learn";
-            return false;
-        }
-    }
-    return true;
-}
-
-bool LoadCheck::Compare(std::string& problem, std::uint64_t& line) {
-    if (lenient_) return true;
-    const IDX general(Norvel::kTypeGeneral, 0);
-    for (const LayerRecord& layer : layers_) {
-        // An empty slot, as a document ends its layers with one: no nodes, no list.
-        if ((layer.width == 0 || layer.height == 0) && layer.rowsLine == 0) continue;
-        IDX object(Norvel::kTypeLayer, layer.index, general);
-        line = layer.line;
-        if (!paradigm_.ExistsObject(object)) {
-            problem = LayerMissing(layer);
-            return false;
-        }
-        // Without a list the record has no node count to compare with.
-        if (layer.rowsLine == 0) {
-            problem = LayerName(layer.index) + " has no Nodes list";
-            return false;
-        }
-        std::uint64_t nodes = 0;
-        IDX parent = object;
-        for (IDX n = paradigm_.GetFirstObject(Norvel::kTypeNode, parent); !paradigm_.IsEndObject(n);
-             paradigm_.NextObject(n)) {
-            ++nodes;
-        }
-        if (nodes != layer.nodes) {
-            problem = LayerName(layer.index) + " has Width " + NumberText::FormatReal(layer.width, 10) +
-                      " and Height " + NumberText::FormatReal(layer.height, 10) + ", but the network's layer has " +
-                      std::to_string(nodes) + " nodes";
-            return false;
-        }
-        const auto missing = std::find(layer.covered.begin(), layer.covered.end(), false);
-        if (missing != layer.covered.end()) {
-            line = layer.rowsLine;
-            problem = "the Nodes list of " + LayerName(layer.index) + " has " + std::to_string(layer.rows) +
-                      " rows for the " + std::to_string(layer.nodes) + " nodes of Width " +
-                      NumberText::FormatReal(layer.width, 10) + " and Height " +
-                      NumberText::FormatReal(layer.height, 10) + ": node " +
-                      std::to_string(missing - layer.covered.begin()) + " has none";
-            return false;
-        }
-    }
-    for (const TractRecord& tract : tracts_) {
-        IDX object(Norvel::kTypeTract, IDX(Norvel::kTypeLayer, tract.to, general),
-                   IDX(Norvel::kTypeLayer, tract.from, general));
-        line = tract.line;
-        if (!paradigm_.ExistsObject(object)) {
-            problem = TractMissing(tract);
-            return false;
-        }
-        const auto missing = std::find(tract.covered.begin(), tract.covered.end(), false);
-        if (!tract.sized || missing != tract.covered.end()) {
-            const std::uint64_t k = tract.sized ? static_cast<std::uint64_t>(missing - tract.covered.begin()) : 0;
-            const std::uint64_t to = NodesOf(tract.to);
-            const std::uint64_t from = NodesOf(tract.from);
-            problem = TractName(tract.to, tract.from) + " has rows for " + std::to_string(tract.rows) + " of its " +
-                      std::to_string(to) + " x " + std::to_string(from) + " weights: Weight(" +
-                      std::to_string(k / std::max<std::uint64_t>(from, 1)) + "," +
-                      std::to_string(k % std::max<std::uint64_t>(from, 1)) + ") has none";
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace NorvelHost
