@@ -8,7 +8,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host_interface/include/norvel
 # module in lib/norvel finds them one folder up.
 if(NOT WIN32)
   set_target_properties(Components Paradigms PROPERTIES INSTALL_RPATH "$ORIGIN")
-  set_target_properties(Retrovane PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  set_target_properties(Retrovane Topovane PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 endif()
 
 install(TARGETS NorvelCore Components Paradigms

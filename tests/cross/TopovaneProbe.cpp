@@ -2,10 +2,13 @@
 // documents at 17 digits: the Windows build must print the same bytes as
 // the native one.
 //
-//   topovane_probe rectangular|hexagonal|radii
+//   topovane_probe rectangular|hexagonal|radii FILE
+//
+// FILE is written in binary mode, so that its line ends are the document's.
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -63,8 +66,7 @@ void Train(P& p, Norvel::Long width, Norvel::Long height, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string what = argc > 1 ? argv[1] : "";
-    std::cout.precision(17);
+    const std::string what = argc > 2 ? argv[1] : "";
     P p;
     p.SetSeed(7);
     if (what == "rectangular" || what == "hexagonal") {
@@ -77,8 +79,10 @@ int main(int argc, char** argv) {
         Set(p, P::kSteps, 300, true);
         Train(p, 7, 5, 400);
     } else {
-        std::cerr << "usage: topovane_probe rectangular|hexagonal|radii\n";
+        std::cerr << "usage: topovane_probe rectangular|hexagonal|radii FILE\n";
         return 2;
     }
-    return p.SaveNNML(General(), std::cout) ? 0 : 1;
+    std::ofstream out(argv[2], std::ios::binary);
+    out.precision(17);
+    return p.SaveNNML(General(), out) && out.flush() ? 0 : 1;
 }
