@@ -131,6 +131,16 @@ bool StoreFlag(CommandLine& line, const Given&, std::string&) {
     return true;
 }
 
+bool StoreErrors(CommandLine& line, const Given& g, std::string& error) {
+    if (g.value != "sum" && g.value != "mean") {
+        error = g.name + ": '" + g.value + "' is neither sum nor mean";
+        return false;
+    }
+    line.errorsGiven = true;
+    line.errorsMean = g.value == "mean";
+    return true;
+}
+
 bool StoreColor(CommandLine& line, const Given& g, std::string& error) {
     if (g.value != "act" && g.value != "bias") {
         error = g.name + ": '" + g.value + "' is neither act nor bias";
@@ -237,6 +247,7 @@ const std::vector<OptionInfo>& Options() {
         {"--all", nullptr, false, false, {Command::Show}, StoreFlag<&CommandLine::all>},
         {"--log-scale", nullptr, false, false, {Command::Plot}, StoreFlag<&CommandLine::logScale>},
         {"--color", "--colour", true, false, {Command::Plot}, StoreColor},
+        {"--errors", nullptr, true, false, {Command::Plot}, StoreErrors},
         {"--pattern", nullptr, true, false, {Command::Plot}, StoreWhole<&CommandLine::pattern, 1>},
         {"--fields", nullptr, false, false, {Command::Plot}, StoreFlag<&CommandLine::fields>},
         {"--resolution", nullptr, true, false, {Command::Plot}, StoreResolution},
@@ -361,6 +372,7 @@ bool CheckPlotOptions(const CommandLine& line, std::string& error) {
         Picture picture;
     } options[] = {
         {line.logScale, "--log-scale", Picture::Curve},        {line.hasGoal, "--goal", Picture::Curve},
+        {line.errorsGiven, "--errors", Picture::Curve},
         {line.colorGiven, "--color", Picture::Net},            {!line.plotPatterns.empty(), "--patterns", Picture::Net},
         {line.pattern > 0, "--pattern", Picture::Net},          {line.fields, "--fields", Picture::Weights},
         {line.resolutionGiven, "--resolution", Picture::Regions},

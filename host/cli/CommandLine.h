@@ -105,6 +105,8 @@ public:
     std::vector<std::string> logs;  // curve: LOG.csv ...
     std::string plotTract;          // weights: the tract's name, 'Tract(to,from)'
     bool logScale = false;          // curve
+    bool errorsGiven = false;       // curve: --errors sum|mean
+    bool errorsMean = false;
     bool colorGiven = false;        // net: --color act|bias
     bool colorBias = false;
     std::string plotPatterns;       // net: --patterns FILE --pattern K (from 1)

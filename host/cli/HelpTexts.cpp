@@ -139,7 +139,8 @@ std::string ShowUsage() {
 }
 
 std::string PlotUsage() {
-    return "usage: norvel plot curve LOG.csv [LOG2.csv ...] [--log-scale] [--goal E] [-o OUT]\n"
+    return "usage: norvel plot curve LOG.csv [LOG2.csv ...] [--log-scale] [--goal E] [--errors sum|mean]\n"
+           "                  [-o OUT]\n"
            "       norvel plot net NET [--color act|bias] [--patterns FILE --pattern K] [-o OUT]\n"
            "       norvel plot weights NET 'Tract(to,from)' [--fields] [-o OUT]\n"
            "       norvel plot regions NET PATTERNS [--resolution N] [-o OUT]\n"
@@ -147,7 +148,11 @@ std::string PlotUsage() {
            "  curve            the error per epoch of the --log files of train, the test\n"
            "                   error dashed where a log has it; each file its own colour\n"
            "  --log-scale      a logarithmic error axis\n"
-           "  --goal E         the goal as a line\n"
+           "  --goal E         the goal as a line, a summed training error as train --goal\n"
+           "  --errors sum|mean\n"
+           "                   summed errors over each set, or means per pattern (default:\n"
+           "                   means where test errors are drawn, as the sets differ in\n"
+           "                   size, and the logs record their pattern counts)\n"
            "  net              the layers in learning order, input at the left, each the\n"
            "                   grid of its nodes; the tracts with their sizes and weight\n"
            "                   ranges; every connection where both layers have at most\n"

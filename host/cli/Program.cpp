@@ -402,7 +402,8 @@ bool Program::OpenTrainOutputs(const CommandLine& line, std::unique_ptr<AtomicFi
     log->StopWhen(again_);
     if (!log->Open(line.log, &out_, AtomicFile::Mode::InPlace, error)) return false;
     log->Stream().precision(line.precision);
-    log->Stream() << (line.test.empty() ? "epoch,error\n" : "epoch,error,test_error\n");
+    // The pattern counts make the summed errors comparable as means per pattern.
+    log->Stream() << (line.test.empty() ? "epoch,error,patterns\n" : "epoch,error,test_error,patterns,test_patterns\n");
     return true;
 }
 
@@ -442,7 +443,10 @@ int Program::Train(const CommandLine& line) {
         }
     }
 
-    if (!RunEpochs(line, trainer, log.get(), error)) return Fail(error);
+    if (!RunEpochs(line, trainer, log.get(), patterns.Patterns().size(),
+                   line.test.empty() ? 0 : test.Patterns().size(), error)) {
+        return Fail(error);
+    }
     const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;
     // After a signal that writes nothing, WriteTrained says so alone.
     if (interrupted && !(again_ != nullptr && *again_ != 0)) {
@@ -473,7 +477,8 @@ int Program::WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile&
     return kSuccess;
 }
 
-bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::string& error) {
+bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::size_t patterns,
+                        std::size_t testPatterns, std::string& error) {
     Progress progress(err_, errIsTerminal_, line.epochs, line.resume);
     Trainer::EpochResult epoch;
     auto flushed = std::chrono::steady_clock::now();
@@ -481,6 +486,8 @@ bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* l
         if (log) {
             log->Stream() << epoch.epoch << ',' << epoch.error;
             if (epoch.tested) log->Stream() << ',' << epoch.testError;
+            log->Stream() << ',' << patterns;
+            if (epoch.tested) log->Stream() << ',' << testPatterns;
             log->Stream() << '\n';
             // Out at least every tenth of a second, so that it can be followed;
             // a failed write ends the run at once.

@@ -62,7 +62,10 @@ private:
     int Train(const CommandLine& line);
     // Runs the epochs with progress and log lines; false with `error` set
     // when the run failed or its log could not be written.
-    bool RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::string& error);
+    // `patterns` and `testPatterns` are the sizes of the sets, which the log
+    // records beside each epoch's errors.
+    bool RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* log, std::size_t patterns,
+                   std::size_t testPatterns, std::string& error);
     // Writes the network the run gives into `output` and finishes the log;
     // replaces the target only when both are complete.
     int WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log, bool interrupted);

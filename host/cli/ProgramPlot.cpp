@@ -75,7 +75,17 @@ int Program::PlotCurve(const CommandLine& line) {
     options.logScale = line.logScale;
     options.hasGoal = line.hasGoal;
     options.goal = line.goal;
-    if (!WriteDocument(NorvelPictures::CurvePicture::Draw(runs, options), line.output, error)) return Fail(error);
+    using Curve = NorvelPictures::CurvePicture;
+    if (line.errorsGiven) options.errors = line.errorsMean ? Curve::Errors::Mean : Curve::Errors::Sum;
+    if (options.errors == Curve::Errors::Mean && !Curve::CountsKnown(runs)) {
+        return Fail("--errors mean: a log does not record its pattern counts (it was written before train "
+                    "logged them); draw it with --errors sum");
+    }
+    if (line.hasGoal && !Curve::GoalFits(runs, options.errors)) {
+        return Fail("--goal: the runs' training sets differ in size, so a summed error goal has no one mean; draw "
+                    "them with --errors sum");
+    }
+    if (!WriteDocument(Curve::Draw(runs, options), line.output, error)) return Fail(error);
     return kSuccess;
 }
 

@@ -10,9 +10,10 @@
 namespace NorvelHost {
 
 // Reads the CSV log that "norvel train --log" writes: a header line
-// ("epoch,error", with a third column of the test error where the run
-// measured one), then one line per epoch. A cell of the third column may be
-// empty in epochs without a test.
+// ("epoch,error", then "test_error" where the run measured one, then
+// "patterns" and "test_patterns", the sizes of the sets whose errors are
+// summed), then one line per epoch. Logs of three columns, the third the
+// test error, are read as well; there a test cell may be empty.
 class ProgressLog {
 public:
     // Longest line accepted: three numbers never need more.

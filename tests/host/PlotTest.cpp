@@ -105,6 +105,14 @@ TEST(ProgressLog, ReadsTrainingAndTestErrors) {
     EXPECT_EQ(s.epochs.size(), 3u);
     EXPECT_EQ(s.testEpochs, (std::vector<double>{1, 3}));
     EXPECT_EQ(s.testErrors, (std::vector<double>{0.75, 0.5}));
+    EXPECT_EQ(s.patterns, 0u);
+
+    // The sizes of the sets, by which the sums become means.
+    std::istringstream counted("epoch,error,test_error,patterns,test_patterns\n1,0.5,0.75,4,12\n2,0.25,0.5,4,12\n");
+    ASSERT_TRUE(NorvelHost::ProgressLog::Read(counted, "c.csv", s, error)) << error;
+    EXPECT_EQ(s.testErrors, (std::vector<double>{0.75, 0.5}));
+    EXPECT_EQ(s.patterns, 4u);
+    EXPECT_EQ(s.testPatterns, 12u);
 }
 
 TEST(ProgressLog, NamesTheLineOfWhatItCannotRead) {
@@ -119,6 +127,8 @@ TEST(ProgressLog, NamesTheLineOfWhatItCannotRead) {
         {"epoch,error\n1,0.5\nx,0.2\n", "log.csv:3: the epoch \"x\" is not a number"},
         {"epoch,error\n1,nan\n", "log.csv:2: the error \"nan\" is not a number"},
         {"epoch,error,test_error\n1,0.5,?\n", "log.csv:2: the test error \"?\" is not a number"},
+        {"epoch,error,patterns\n1,0.5,0\n", "log.csv:2: the pattern count \"0\" is not a whole number from 1"},
+        {"epoch,error,patterns,bogus\n1,0.5,4,1\n", "log.csv:1: the column \"bogus\" is not one of a training log's"},
         {"epoch,error\n" + std::string(100000, '1'), "log.csv:2: line longer than 256 characters"},
     };
     for (const auto& c : cases) {

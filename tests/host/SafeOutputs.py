@@ -246,7 +246,7 @@ def case_sigint(work):
     complete_document(os.path.join(work, "out.nnml"))
     check(now != old, "the network trained so far was not written")
     lines = open(os.path.join(work, "log.csv")).read().splitlines()
-    check(lines[0] == "epoch,error" and all(l.count(",") == 1 for l in lines[1:]), "the log's last line is partial")
+    check(lines[0] == "epoch,error,patterns" and all(l.count(",") == 2 for l in lines[1:]), "the log's last line is partial")
 
 
 def case_sigterm(work):

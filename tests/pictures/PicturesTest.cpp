@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,94 @@ TEST(CurvePicture, LogarithmicAxisSpacesDecadesEquallyAndLongRunsAreReduced) {
     double w = 0, h = 0;
     std::sscanf(SvgDocument::String(reduced.Root(), "viewBox").c_str(), "0 0 %lf %lf", &w, &h);
     EXPECT_LE(SvgDocument::Number(note[0], "y") + 3, h);
+}
+
+TEST(CurvePicture, MeansPerPatternWhereTestErrorsAreDrawnAndTheGoalOverTheLines) {
+    // Sums over 4 training and 12 test patterns whose means are alike: as
+    // means, the two lines of a run coincide; as sums they do not.
+    CurvePicture::Series s;
+    s.name = "run.csv";
+    s.patterns = 4;
+    s.testPatterns = 12;
+    for (int i = 1; i <= 10; ++i) {
+        s.epochs.push_back(i);
+        s.errors.push_back(4.0 / i);
+        s.testEpochs.push_back(i);
+        s.testErrors.push_back(12.0 / i);
+    }
+    CurvePicture::Options options;
+    options.hasGoal = true;
+    options.goal = 2.0;  // a summed training error: 0.5 per pattern
+    for (const auto errors : {CurvePicture::Errors::Auto, CurvePicture::Errors::Sum}) {
+        options.errors = errors;
+        SvgDocument doc(CurvePicture::Draw({s}, options));
+        ASSERT_TRUE(doc.Parsed());
+        const bool means = errors == CurvePicture::Errors::Auto;
+        const auto training = SvgDocument::Points(doc.Find("polyline", "training").at(0));
+        const auto test = SvgDocument::Points(doc.Find("polyline", "test").at(0));
+        EXPECT_EQ(training == test, means);
+        bool named = false;
+        for (const auto* e : doc.Find("text", "axis-label")) {
+            named = named || std::string(e->GetText()).find(means ? "mean squared error per pattern"
+                                                                  : "total squared error") == 0;
+        }
+        EXPECT_TRUE(named);
+        // The goal is drawn after (over) every line, at the mean of the goal.
+        const std::string text = CurvePicture::Draw({s}, options);
+        EXPECT_GT(text.find("class=\"goal\""), text.rfind("<polyline"));
+        EXPECT_NE(text.find(means ? ">goal 0.5<" : ">goal 2<"), std::string::npos);
+    }
+    // Without the counts, sums are all there is.
+    s.testPatterns = 0;
+    options.errors = CurvePicture::Errors::Auto;
+    EXPECT_FALSE(CurvePicture::ShowsMeans({s}, options.errors));
+}
+
+TEST(CurvePicture, LegendEntriesStayWholeAndDistinct) {
+    const std::string stem = "a_rather_long_training_run_name_with_eta_";
+    const std::vector<CurvePicture::Series> runs = {Logged(stem + "0.6.csv", 5, 1.0, true),
+                                                    Logged(stem + "0.3.csv", 5, 1.0, true),
+                                                    Logged("short.csv", 5, 1.0, false),
+                                                    // alike once shortened: they differ in the middle
+                                                    Logged(std::string(16, 'a') + "1" + std::string(16, 'b'), 5, 1.0, false),
+                                                    Logged(std::string(16, 'a') + "2" + std::string(16, 'b'), 5, 1.0, false)};
+    SvgDocument doc(CurvePicture::Draw(runs, CurvePicture::Options()));
+    ASSERT_TRUE(doc.Parsed());
+    double w = 0, h = 0;
+    std::sscanf(SvgDocument::String(doc.Root(), "viewBox").c_str(), "0 0 %lf %lf", &w, &h);
+    std::set<std::string> entries;
+    const auto* legend = doc.Find("g", "legend").at(0);
+    for (const auto* e = legend->FirstChildElement("text"); e != nullptr; e = e->NextSiblingElement("text")) {
+        const std::string entry = e->GetText();
+        EXPECT_TRUE(entries.insert(entry).second) << "two entries read " << entry;
+        // Room for the whole entry at 0.6 of the font size a character,
+        // a generous average for a sans-serif face.
+        const auto characters = std::count_if(entry.begin(), entry.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(SvgDocument::Number(e, "x") + 11 * 0.6 * static_cast<double>(characters), w) << entry;
+    }
+    EXPECT_EQ(entries.size(), 7u);
+}
+
+TEST(CurvePicture, ReducedRunsKeepTheirFirstAndLastEpoch) {
+    // The first error is neither the least nor the greatest of its span, nor
+    // is the last of its own.
+    CurvePicture::Series s;
+    s.name = "long";
+    const std::size_t n = CurvePicture::kMaxPoints * 3;
+    for (std::size_t i = 1; i <= n; ++i) {
+        s.epochs.push_back(static_cast<double>(i));
+        s.errors.push_back(i == 1 ? 1.0 : i == 2 ? 2.0 : i == n ? 0.5 : (i % 2 == 0 ? 0.9 : 0.1));
+    }
+    const auto points =
+        SvgDocument::Points(SvgDocument(CurvePicture::Draw({s}, CurvePicture::Options())).Find("polyline", "training").at(0));
+    ASSERT_GE(points.size(), 3u);
+    // Epoch 1 (error 1) first, below epoch 2 (error 2, the greatest).
+    EXPECT_GT(points[0].second, points[1].second);
+    EXPECT_LT(points[0].first, points[1].first);
+    // The last point is the last epoch's (error 0.5), unlike every point
+    // between (0.1 or 0.9).
+    EXPECT_LT(points[points.size() - 2].first, points.back().first);
+    for (std::size_t i = 2; i + 1 < points.size(); ++i) EXPECT_NE(points[i].second, points.back().second) << i;
 }
 
 TEST(CurvePicture, NoRunsOrEmptyRunsStillGiveAPicture) {
