@@ -443,8 +443,8 @@ int Program::Train(const CommandLine& line) {
         }
     }
 
-    if (!RunEpochs(line, trainer, log.get(), patterns.Patterns().size(),
-                   line.test.empty() ? 0 : test.Patterns().size(), error)) {
+    if (!RunEpochs(line, trainer, log.get(), patterns.Patterns().Size(),
+                   line.test.empty() ? 0 : test.Patterns().Size(), error)) {
         return Fail(error);
     }
     const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;
