@@ -1,7 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
-# The README's demo: builds XOR from scratch with norvel (new, train, run) and
-# shows that it learned: every output on the right side of 0.5.
-#   cmake -DNORVEL=<program> -DPATTERNS=<xor.txt> -DWORK_DIR=<dir> -P Demo.cmake
+# The README's demo: builds XOR from scratch with norvel (new, train, test,
+# run), shows that it learned (every output on the right side of 0.5), draws
+# its curve, network and regions, and says where they are and how to open the
+# studio on the trained network.
+#   cmake -DNORVEL=<program> -DPATTERNS=<xor.txt> -DWORK_DIR=<dir>
+#         [-DSTUDIO=ON] [-DMISSING=<prerequisites report>] -P Demo.cmake
+set(program ${NORVEL})
 if(EMULATOR)
   set(NORVEL ${EMULATOR} ${NORVEL})
 endif()
@@ -23,7 +27,14 @@ function(norvel)
 endfunction()
 
 norvel(new --layers 2,2,1 --seed 1 -o ${net})
-norvel(train ${net} ${PATTERNS} --epochs 5000 --goal 0.01 -o ${net})
+set(log ${WORK_DIR}/xor.csv)
+norvel(train ${net} ${PATTERNS} --epochs 5000 --goal 0.01 --log ${log} -o ${net})
+norvel(test ${net} ${PATTERNS})
+message(STATUS "${out}")
+set(pictures ${WORK_DIR}/xor-curve.svg ${WORK_DIR}/xor-net.svg ${WORK_DIR}/xor-regions.svg)
+norvel(plot curve ${log} --goal 0.01 -o ${WORK_DIR}/xor-curve.svg)
+norvel(plot net ${net} --patterns ${PATTERNS} --pattern 2 -o ${WORK_DIR}/xor-net.svg)
+norvel(plot regions ${net} ${PATTERNS} --resolution 60 -o ${WORK_DIR}/xor-regions.svg)
 norvel(run ${net} ${PATTERNS})
 
 # Each pattern line ends with its target; each output line starts with the
@@ -51,3 +62,19 @@ if(wrong)
   message(FATAL_ERROR "on the wrong side of 0.5: ${wrong}")
 endif()
 message(STATUS "XOR learned: every output is on the right side of 0.5.")
+
+list(JOIN pictures "\n     " shown)
+message(STATUS "The network, its training log and its pictures (open them in a browser):\n"
+               "     ${net}\n     ${log}\n     ${shown}")
+if(STUDIO)
+  message(STATUS "Open the studio on the trained network:\n"
+                 "     ${program} studio ${net} --patterns ${PATTERNS}")
+else()
+  set(rest "")
+  if(MISSING AND EXISTS ${MISSING})
+    file(READ ${MISSING} rest)
+    string(STRIP "${rest}" rest)
+    set(rest ": install what it needs with\n     ${rest}\n   and run the workflow again")
+  endif()
+  message(STATUS "This build has no studio${rest}.")
+endif()
