@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include "GatedHttpServer.h"
 #include "PageAssets.h"
 
 namespace NorvelStudio {
@@ -20,6 +21,29 @@ constexpr const char* kCookie = "norvel_studio";
 const char* const kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; "
     "font-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+
+const char* const kSecurityHeaders[][2] = {
+    {"Content-Security-Policy", kPolicy},  {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},    {"X-Frame-Options", "DENY"},
+    {"Cache-Control", "no-store"},         {"Cross-Origin-Resource-Policy", "same-origin"},
+};
+
+GatedHttpServer::Limits GateLimits(const StudioServer::Options& options) {
+    GatedHttpServer::Limits limits;
+    limits.requestSeconds = options.requestSeconds;
+    limits.idleSeconds = options.idleSeconds;
+    limits.writeSeconds = options.requestSeconds;
+    limits.maxWaiting = options.maxWaiting;
+    // Room for the streams and a few requests beside them.
+    limits.workers = static_cast<std::size_t>(options.maxStreams + 8);
+    for (const auto& h : kSecurityHeaders) limits.refusalHeaders += std::string(h[0]) + ": " + h[1] + "\r\n";
+    return limits;
+}
+
+std::string Mebibytes(std::size_t bytes) {
+    if (bytes % (std::size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 std::string Lower(std::string text) {
     for (char& c : text) {
@@ -51,9 +75,12 @@ std::string CookieValue(const std::string& header) {
 }  // namespace
 
 StudioServer::StudioServer(StudioSession& session, Options options)
-    : session_(session), options_(std::move(options)), server_(new httplib::Server) {}
+    : session_(session), options_(std::move(options)), server_(new GatedHttpServer(GateLimits(options_))) {}
 
-StudioServer::~StudioServer() { Stop(); }
+StudioServer::~StudioServer() {
+    Stop();
+    server_->Shutdown();
+}
 
 bool StudioServer::MakeToken(std::string& token, std::string& error) {
     unsigned char bytes[32];
@@ -118,13 +145,8 @@ bool StudioServer::Authorised(const httplib::Request& request, bool& viaQuery) c
 }
 
 void StudioServer::Secure(httplib::Response& response) const {
-    static const char* const headers[][2] = {
-        {"Content-Security-Policy", kPolicy},  {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},    {"X-Frame-Options", "DENY"},
-        {"Cache-Control", "no-store"},         {"Cross-Origin-Resource-Policy", "same-origin"},
-    };
     // Once each: every response passes here more than once.
-    for (const auto& h : headers) {
+    for (const auto& h : kSecurityHeaders) {
         if (!response.has_header(h[0])) response.set_header(h[0], h[1]);
     }
 }
@@ -134,10 +156,7 @@ bool StudioServer::Bind(std::string& error) {
     server_->set_payload_max_length(options_.maxBody);
     server_->set_read_timeout(options_.requestSeconds, 0);
     server_->set_write_timeout(options_.requestSeconds, 0);
-    server_->set_keep_alive_timeout(5);
-    // Room for the streams and a few requests beside them.
-    const int threads = options_.maxStreams + 8;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_->set_keep_alive_timeout(options_.idleSeconds);
     Routes();
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port(options_.bind);
@@ -152,10 +171,30 @@ bool StudioServer::Bind(std::string& error) {
     return true;
 }
 
-bool StudioServer::Serve() { return server_->listen_after_bind(); }
+bool StudioServer::Serve() {
+    const bool served = server_->listen_after_bind();
+    server_->Shutdown();
+    return served;
+}
 
 void StudioServer::Stop() {
     if (server_) server_->stop();
+}
+
+std::string StudioServer::Closing() const {
+    std::lock_guard<std::mutex> lock(closingMutex_);
+    return closing_;
+}
+
+void StudioServer::Close(const std::string& notice) {
+    {
+        std::lock_guard<std::mutex> lock(closingMutex_);
+        closing_ = notice.empty() ? "the studio has closed" : notice;
+    }
+    // Each stream tells its page within a second; a page that has gone
+    // is not waited for longer than that.
+    for (int i = 0; i < 150 && streams_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Stop();
 }
 
 std::string StudioServer::Url() const {
@@ -176,6 +215,7 @@ void StudioServer::GuardRoutes() {
     httplib::Server& s = *server_;
     s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         Secure(response);
+        // A refusal leaves the request's body unread: its connection ends.
         if (!HostAllowed(request.get_header_value("Host"))) {
             Plain(response, 403, "the Host header does not name this studio");
             return httplib::Server::HandlerResponse::Handled;
@@ -193,6 +233,25 @@ void StudioServer::GuardRoutes() {
             } else {
                 Plain(response, 401, "this studio needs its token: open the address that norvel studio printed");
             }
+            response.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A body larger than the bound is refused from its header, before a
+        // byte of it is read.
+        if (request.has_header("Content-Length")) {
+            const std::string length = request.get_header_value("Content-Length");
+            const bool digits = !length.empty() && length.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || length.size() > 15 || std::stoull(length) > options_.maxBody) {
+                Plain(response, 413, "the request is larger than the studio takes (" + Mebibytes(options_.maxBody) +
+                                         "): a document or pattern file must be smaller than that");
+                response.set_header("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        const std::string closing = Closing();
+        if (!closing.empty() && request.path != "/api/events") {
+            Plain(response, 503, closing);
+            response.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (viaQuery) {
@@ -284,7 +343,8 @@ void StudioServer::EventRoutes() {
     s.Get("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
         if (streams_.fetch_add(1) >= options_.maxStreams) {
             streams_.fetch_sub(1);
-            Plain(response, 429, "too many progress streams are open");
+            Plain(response, 429, "this page cannot follow the training: " + std::to_string(options_.maxStreams) +
+                                     " studio pages are open already, the most the studio serves; close one and reload this page");
             return;
         }
         std::uint64_t generation = 0;
@@ -301,6 +361,14 @@ void StudioServer::EventRoutes() {
         response.set_chunked_content_provider(
             "text/event-stream",
             [this, state](std::size_t, httplib::DataSink& sink) {
+                const std::string closing = Closing();
+                if (!closing.empty()) {
+                    // The last event a page gets: the studio closes, and what it saved.
+                    const std::string event = "event: closed\ndata: " +
+                        nlohmann::json({{"notice", closing}}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+                    sink.write(event.data(), event.size());
+                    return false;
+                }
                 ProgressBoard& board = session_.Board();
                 const std::uint64_t now = board.Wait(state->version, std::chrono::milliseconds(1000));
                 std::string event;

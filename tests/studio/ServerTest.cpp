@@ -1,8 +1,16 @@
 // The studio's web server against a client that breaks each of its rules:
 // every refusal with its status code, and the session working afterwards.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -69,6 +77,52 @@ protected:
     std::thread serving;
     std::string host;
 };
+
+// A client that writes what it is told, when it is told: for the requests
+// that no library client sends (slow, or lying about their length).
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Send(const std::string& text) {
+        return fd_ >= 0 && send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // What the server sends until it closes or `seconds` pass.
+    std::string Receive(double seconds) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (fd_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buffer[4096];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 const char* const kInsert = R"({"command":"method","number":0,"arguments":{"Width":2,"Height":1}})";
 
@@ -213,6 +267,68 @@ TEST_F(StudioServerTest, SlowRequestsAreCutOff) {
     if (r) {
         EXPECT_NE(r->status, 200);
     }
+    StillWorking();
+}
+
+TEST_F(StudioServerTest, SlowClientsWithoutTheTokenDoNotKeepThePageWaiting) {
+    // Forty connections, far more than the server has threads, each sending
+    // its request head a line at a time, a line every 200 ms.
+    std::atomic<bool> stop{false};
+    std::atomic<int> cutOff{0};
+    std::vector<std::thread> slow;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) {
+        slow.emplace_back([&, i] {
+            RawClient c(server->Port());
+            if (!c.Send("POST /api HTTP/1.1\r\nHost: " + host + "\r\n")) return;
+            for (int line = 0; !stop.load(); ++line) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                // The server has closed it, though every line came in time.
+                if (!c.Send("X-Line-" + std::to_string(i) + "-" + std::to_string(line) + ": x\r\n")) {
+                    ++cutOff;
+                    return;
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Meanwhile the page with the token is answered at once, again and again.
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        std::string answer;
+        EXPECT_EQ(Post(R"({"command":"network"})", Auth(), &answer), 200) << i;
+        EXPECT_LT(SecondsSince(asked), 1.0) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The whole head must come within the request's 2 s, however steadily
+    // its lines come: every slow connection is closed soon after.
+    for (int i = 0; i < 100 && cutOff.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cutOff.load(), 40);
+    EXPECT_LT(SecondsSince(start), 6.0);
+    stop = true;
+    for (std::thread& t : slow) t.join();
+    StillWorking();
+}
+
+TEST_F(StudioServerTest, DeclaredBodiesOverTheBoundAreRefusedAtOnce) {
+    // The bound here is 1 MiB; the body declared is sent one byte of.
+    for (const std::string& length : {std::string("2097152"), std::string("10000000000"), std::string("99999999999999999999999")}) {
+        RawClient c(server->Port());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.Send("POST /api HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " + server->Token() +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + length + "\r\n\r\n{"));
+        const std::string answer = c.Receive(3.0);
+        EXPECT_LT(SecondsSince(start), 1.0) << length;
+        EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 413"), 0) << length << ": " << answer.substr(0, 200);
+        EXPECT_NE(answer.find("1 MiB"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("Content-Security-Policy"), std::string::npos);
+    }
+    // A request late to come whole is told so, with the headers of every answer.
+    RawClient late(server->Port());
+    ASSERT_TRUE(late.Send("POST /api HTTP/1.1\r\nHost: " + host + "\r\n"));
+    const std::string answer = late.Receive(4.0);
+    EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 408"), 0) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("nosniff"), std::string::npos);
     StillWorking();
 }
 
