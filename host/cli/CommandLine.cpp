@@ -240,6 +240,7 @@ const std::vector<OptionInfo>& Options() {
         {"--patterns", nullptr, true, true, {Command::Plot, Command::Studio}, StorePatternFile},
         {"--port", nullptr, true, false, {Command::Studio}, StorePort},
         {"--open", nullptr, false, false, {Command::Studio}, StoreFlag<&CommandLine::open>},
+        {"--save-on-exit", nullptr, false, false, {Command::Studio}, StoreFlag<&CommandLine::saveOnExit>},
         {"--bind", nullptr, true, false, {Command::Studio}, StoreBind},
         {"--targets", nullptr, false, false, {Command::Run}, StoreFlag<&CommandLine::targetColumns>},
         {"--weights", nullptr, false, false, {Command::Show}, StoreFlag<&CommandLine::weights>},

@@ -120,6 +120,7 @@ public:
     std::uint32_t port = 0;
     bool open = false;
     std::string bind;  // empty: 127.0.0.1
+    bool saveOnExit = false;  // Ctrl-C saves unsaved work to NET itself
 
     // train, run, test, show: accept a document that does not load the
     // network it describes, as the reader leaves it

@@ -174,9 +174,13 @@ std::string PlotUsage() {
 
 std::string StudioUsage() {
     return "usage: norvel studio [NET] [--patterns FILE]... [--port N] [--open] [--bind ADDRESS]\n"
+           "                    [--save-on-exit]\n"
            "Serves the studio, a page in your browser to build, train, inspect, edit and\n"
            "save a network. Prints the page's address once (studio: http://...) and\n"
            "serves until Ctrl-C. The address holds a key that only this run knows.\n"
+           "Ctrl-C with unsaved changes saves the network beside NET as NAME.recovery.nnml\n"
+           "(studio.recovery.nnml here without NET) and says where; a second Ctrl-C ends\n"
+           "at once.\n"
            "  NET              the network to open; the page's Save writes it back, whole\n"
            "                   or not at all; a NET that does not exist yet is created by\n"
            "                   Save (default: a new network, downloaded from the page)\n"
@@ -184,7 +188,8 @@ std::string StudioUsage() {
            "  --port N         listen on port N (default: a free port)\n"
            "  --open           open the page in the desktop's browser\n"
            "  --bind ADDRESS   listen on ADDRESS instead of 127.0.0.1: anyone who can\n"
-           "                   reach it and has the address's key can use the studio\n";
+           "                   reach it and has the address's key can use the studio\n"
+           "  --save-on-exit   Ctrl-C saves unsaved changes to NET itself\n";
 }
 
 std::string ProgramUsage() {

@@ -137,9 +137,14 @@ bool Receive(int fd, unsigned char& kind, nlohmann::json& value) {
 // The worker: the session's loop, alone in its process. Commands come
 // between slices of training; the board's changes go out after each.
 [[noreturn]] void Work(int fd, const StudioSession::Options& options) {
-    // Ctrl-C reaches the whole process group: the session closes the worker
-    // in order. Whatever the parent blocked is unblocked here.
+    // Ctrl-C reaches the whole process group, as do a closed terminal's
+    // SIGHUP and a SIGTERM sent to the group: the server saves the unsaved
+    // network from the worker first, then closes it in order (the worker
+    // also ends when the server's end of the socket closes). Whatever the
+    // parent blocked is unblocked here.
     signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);

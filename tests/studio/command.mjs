@@ -4,7 +4,9 @@
 //    who can reach it and has the key can use it;
 //  - --open hands the printed address to xdg-open (a stand-in here);
 //  - Ctrl-C (SIGINT to the process group, as a terminal sends it) closes the
-//    studio and its worker process.
+//    studio and its worker process, ending with 128 + 2; unsaved work is
+//    saved first, beside NET as a recovery file, or to NET itself with
+//    --save-on-exit, and the message says where.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -41,12 +43,12 @@ async function studio(args) {
   return { child, url, exited, stderr: () => err };
 }
 
-async function interrupt(s) {
+async function interrupt(s, signal = 'SIGINT') {
   const workers = children(s.child.pid);
-  process.kill(-s.child.pid, 'SIGINT');
+  process.kill(-s.child.pid, signal);
   const end = await s.exited;
-  assert.deepEqual(end, { code: 0, signal: null }, s.stderr());
-  assert.match(s.stderr(), /studio closed/);
+  assert.deepEqual(end, { code: signal === 'SIGINT' ? 130 : 143, signal: null }, s.stderr());
+  assert.match(s.stderr(), /studio closed by SIG/);
   for (let i = 0; i < 100 && workers.some(alive); i++) await sleep(20);
   assert.deepEqual(workers.filter(alive), [], 'processes of the studio outlived it');
 }
@@ -77,6 +79,38 @@ try {
   assert.equal(page.status, 303);
   assert.match(page.headers.get('set-cookie') || '', /HttpOnly/);
   await interrupt(bound);
+  assert.match(bound.stderr(), /nothing was unsaved/);
+
+  // Unsaved work survives Ctrl-C: a layer added, then the studio ended.
+  const net = path.join(work, 'net.nnml');
+  const token = (u) => u.split('token=')[1];
+  const post = (u, body) => fetch(new URL('/api', u), { method: 'POST', headers: { 'Content-Type': 'application/json',
+    Authorization: `Bearer ${token(u)}` }, body: JSON.stringify(body) }).then((r) => r.json());
+  const addLayer = { command: 'method', number: 0, arguments: { Width: 3, Height: 1 } };
+  for (const [args, signal, written] of [[[], 'SIGINT', 'net.recovery.nnml'], [[], 'SIGTERM', 'net-2.recovery.nnml'],
+    [['--save-on-exit'], 'SIGINT', 'net.nnml']]) {
+    const s = await studio(['net.nnml', ...args]);
+    assert.equal((await post(s.url, addLayer)).ok, true);
+    const document = (await post(s.url, { command: 'document' })).text;
+    await interrupt(s, signal);
+    assert.match(s.stderr(), new RegExp(`saved to ${written.replace('.', '\\.')}`), s.stderr());
+    assert.equal(fs.readFileSync(path.join(work, written), 'utf8'), document, written);
+  }
+  // A new network, no NET: here, as studio.recovery.nnml.
+  const fresh = await studio([]);
+  assert.equal((await post(fresh.url, addLayer)).ok, true);
+  await interrupt(fresh);
+  assert.match(fresh.stderr(), /saved to studio\.recovery\.nnml; norvel studio studio\.recovery\.nnml opens it/);
+  assert.ok(fs.existsSync(path.join(work, 'studio.recovery.nnml')));
+  // A second Ctrl-C ends at once, saying what was written by then.
+  const twice = await studio(['net.nnml']);
+  assert.equal((await post(twice.url, addLayer)).ok, true);
+  process.kill(-twice.child.pid, 'SIGINT');
+  await sleep(5);
+  process.kill(-twice.child.pid, 'SIGINT');
+  const end = await Promise.race([twice.exited, sleep(3000).then(() => 'late')]);
+  assert.deepEqual(end, { code: 130, signal: null }, twice.stderr());
+  assert.match(twice.stderr(), /studio ended at once by a second signal|studio closed by SIGINT/);
   console.log('studio command test: passed');
 } catch (e) {
   failed = true;
