@@ -1,0 +1,9 @@
+"""Many training runs at once."""
+
+
+class SweepResult:
+    pass
+
+
+def sweep(*args, **kwargs):
+    raise NotImplementedError

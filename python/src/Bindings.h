@@ -1,0 +1,16 @@
+#ifndef NORVEL_PYTHON_BINDINGS_H
+#define NORVEL_PYTHON_BINDINGS_H
+
+#include <pybind11/pybind11.h>
+
+#include "Network.h"
+
+namespace NorvelPython {
+
+// The pictures: a network's as methods of Network, the curve of runs as a
+// function of the module; each gives SVG text.
+void BindPictures(pybind11::module_& module, pybind11::class_<Network>& network);
+
+}  // namespace NorvelPython
+
+#endif

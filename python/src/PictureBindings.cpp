@@ -1,0 +1,107 @@
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "Arrays.h"
+#include "Bindings.h"
+#include "CurvePicture.h"
+#include "NetworkPicture.h"
+#include "PictureSource.h"
+#include "RegionsPicture.h"
+#include "WeightsPicture.h"
+
+namespace NorvelPython {
+
+namespace py = pybind11;
+
+namespace {
+
+std::vector<double> Sequence(const py::handle& values, const char* what) {
+    std::vector<double> list;
+    if (values.is_none()) return list;
+    for (const py::handle v : values) {
+        if (!py::hasattr(v, "__float__")) Raise(std::string(what) + " holds a value that is not a number");
+        list.push_back(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
+    }
+    return list;
+}
+
+std::string Regions(Network& n, const py::object& x, const py::object& y, std::size_t resolution,
+                    const std::string& title) {
+    std::size_t inputs = 0, outputs = 0, rows = 0, targetRows = 0;
+    if (!n.Widths(inputs, outputs)) Raise(n.Error());
+    if (inputs != 2) Raise("the regions picture needs two inputs, but the input layer has " + std::to_string(inputs));
+    const double* in = Arrays::Matrix(x, "X", 2, rows);
+    const double* out = y.is_none() ? nullptr : Arrays::Matrix(y, "Y", outputs, targetRows);
+    if (out != nullptr && targetRows != rows) Raise("X and Y differ in their rows");
+    std::vector<std::vector<double>> points(rows), targets(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        points[i].assign(in + 2 * i, in + 2 * i + 2);
+        if (out != nullptr) targets[i].assign(out + outputs * i, out + outputs * (i + 1));
+    }
+    NorvelHost::PictureSource source(n.Paradigm());
+    NorvelPictures::RegionMap map;
+    if (!source.Regions(points, targets, resolution, map)) Raise(source.Error());
+    NorvelPictures::RegionsPicture::Options options;
+    if (!title.empty()) options.title = title;
+    return NorvelPictures::RegionsPicture::Draw(map, options);
+}
+
+}  // namespace
+
+void BindPictures(py::module_& module, py::class_<Network>& network) {
+    network
+        .def("picture_net",
+             [](Network& n, const std::string& title, bool bias) {
+                 NorvelHost::PictureSource source(n.Paradigm());
+                 NorvelPictures::NetworkDescription description;
+                 if (!source.Describe(description, NorvelPictures::NetworkPicture::kConnectionsUpTo)) {
+                     Raise(source.Error());
+                 }
+                 NorvelPictures::NetworkPicture::Options options;
+                 if (!title.empty()) options.title = title;
+                 options.fill = bias ? NorvelPictures::NetworkPicture::Fill::Bias
+                                     : NorvelPictures::NetworkPicture::Fill::Activation;
+                 return NorvelPictures::NetworkPicture::Draw(description, options);
+             })
+        .def("picture_weights",
+             [](Network& n, std::uint32_t to, std::uint32_t from, bool fields, const std::string& title) {
+                 NorvelHost::PictureSource source(n.Paradigm());
+                 NorvelPictures::WeightMatrix matrix;
+                 if (!source.Weights(to, from, matrix)) Raise(source.Error());
+                 if (fields && !NorvelPictures::WeightsPicture::HasFields(matrix)) {
+                     Raise("fields: the from-layer " + matrix.fromName + " of " + matrix.name + " is " +
+                           std::to_string(matrix.fromWidth) + "x" + std::to_string(matrix.fromHeight) +
+                           ", not a grid (both sides above 1)");
+                 }
+                 NorvelPictures::WeightsPicture::Options options;
+                 options.title = title;
+                 options.fields = fields;
+                 return NorvelPictures::WeightsPicture::Draw(matrix, options);
+             })
+        .def("picture_regions", &Regions);
+
+    // runs: a list of dicts with "name", "error" and optionally "test_error".
+    module.def("picture_curve", [](const py::list& runs, bool logScale, const py::object& goal, const std::string& title) {
+        std::vector<NorvelPictures::CurvePicture::Series> series;
+        for (const py::handle run : runs) {
+            const py::dict d = py::reinterpret_borrow<py::dict>(run);
+            NorvelPictures::CurvePicture::Series s;
+            s.name = d.contains("name") ? py::str(d["name"]).cast<std::string>() : "run";
+            s.errors = Sequence(d["error"], "error");
+            for (std::size_t i = 0; i < s.errors.size(); ++i) s.epochs.push_back(static_cast<double>(i + 1));
+            if (d.contains("test_error") && !d["test_error"].is_none()) {
+                s.testErrors = Sequence(d["test_error"], "test_error");
+                for (std::size_t i = 0; i < s.testErrors.size(); ++i) s.testEpochs.push_back(static_cast<double>(i + 1));
+            }
+            series.push_back(std::move(s));
+        }
+        NorvelPictures::CurvePicture::Options options;
+        options.logScale = logScale;
+        options.hasGoal = !goal.is_none();
+        if (options.hasGoal) options.goal = goal.cast<double>();
+        options.title = title;
+        return NorvelPictures::CurvePicture::Draw(series, options);
+    });
+}
+
+}  // namespace NorvelPython
