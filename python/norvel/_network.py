@@ -76,6 +76,16 @@ def new(layers, seed=None, init_wts=None, tracts=None, paradigm=None, set=None):
 
 
 def _pick_and_load(text, name, paradigm, lenient):
+    try:
+        return _pick(text, name, paradigm, lenient)
+    except Error as error:
+        # Messages start with the document's name where they name no line.
+        if error.file is None and str(error).startswith(name + ":"):
+            error.file = name
+        raise
+
+
+def _pick(text, name, paradigm, lenient):
     if paradigm is not None:
         net = _module(paradigm).create()
         net.load(text, name, lenient)
@@ -135,6 +145,10 @@ class Layer:
     def __setitem__(self, parameter, values):
         self._network._net.set_node_values(self.slot, parameter, values)
 
+    def execute(self, method):
+        """Executes a method of the catalogue on this layer ("Reset Layer Nodes")."""
+        self._network._net.execute(method, _norvel.TYPE_LAYER, self.slot, 0)
+
     @property
     def act(self):
         return self["Act"]
@@ -171,6 +185,10 @@ class Tract:
     @weights.setter
     def weights(self, values):
         self._network._net.set_weights(self.target, self.source, values)
+
+    def execute(self, method):
+        """Executes a method of the catalogue on this tract ("Reset Tract Conn")."""
+        self._network._net.execute(method, _norvel.TYPE_TRACT, self.target, self.source)
 
     def picture(self, fields=False, title=""):
         return Picture(self._network._net.picture_weights(self.target, self.source, fields, title),
@@ -269,8 +287,8 @@ class Network:
         return self._net.method_names()
 
     def execute(self, method):
-        """Executes a General method by its catalogue name."""
-        self._net.execute(method)
+        """Executes a method of the catalogue on the network (its General object)."""
+        self._net.execute(method, _norvel.TYPE_GENERAL, 0, 0)
 
     @property
     def layers(self):

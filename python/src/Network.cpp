@@ -171,15 +171,24 @@ bool Network::SetGeneral(const std::string& name, const Value& value) {
     return true;
 }
 
-bool Network::Execute(const std::string& method) {
+bool Network::Object(std::uint32_t type, std::uint32_t a, std::uint32_t b, IDX& object) {
+    if (type == Norvel::kTypeLayer) return FindLayer(a, object);
+    if (type == Norvel::kTypeTract) return FindTract(a, b, object);
+    object = NetworkDriver::General();
+    return true;
+}
+
+bool Network::Execute(const std::string& method, const IDX& object) {
     const auto* list = paradigm_->GetParameterInfo(Norvel::kTypeGeneral, 0);
     for (std::size_t i = 0; list != nullptr && i < list->size(); ++i) {
         const ParInfo* p = (*list)[i];
         if (p == nullptr || !p->IsMethod() || p->GetName() != method) continue;
         const ULong number = static_cast<ULong>(i);
-        if (!paradigm_->CanExecuteMethod(number, NetworkDriver::General()) ||
-            !paradigm_->ExecuteMethod(number, NetworkDriver::General())) {
-            return Fail("the paradigm refused \"" + method + "\"");
+        // Methods are the General object's; they act on the active object.
+        paradigm_->SetActiveObject(object);
+        const IDX& general = NetworkDriver::General();
+        if (!paradigm_->CanExecuteMethod(number, general) || !paradigm_->ExecuteMethod(number, general)) {
+            return Fail("the paradigm refused \"" + method + "\" on " + driver_->Name(object));
         }
         return true;
     }

@@ -71,7 +71,10 @@ public:
     std::vector<std::string> MethodNames();
     bool GetGeneral(const std::string& name, Value& value);
     bool SetGeneral(const std::string& name, const Value& value);
-    bool Execute(const std::string& method);
+    // A method of the catalogue executed on `object` (General, a layer or a tract).
+    bool Execute(const std::string& method, const Norvel::IDX& object);
+    // The object named: General (type General), a layer (slot `a`), a tract (to `a`, from `b`).
+    bool Object(std::uint32_t type, std::uint32_t a, std::uint32_t b, Norvel::IDX& object);
 
     std::vector<LayerInfo> Layers();
     // Every tract as (to, from) layer slots.

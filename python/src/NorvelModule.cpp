@@ -278,8 +278,9 @@ PYBIND11_MODULE(_norvel, m) {
                  if (!n.SetGeneral(name, FromPython(value))) Raise(n.Error());
              })
         .def("execute",
-             [](Network& n, const std::string& method) {
-                 if (!n.Execute(method)) Raise(n.Error());
+             [](Network& n, const std::string& method, std::uint32_t type, std::uint32_t a, std::uint32_t b) {
+                 Norvel::IDX object;
+                 if (!n.Object(type, a, b, object) || !n.Execute(method, object)) Raise(n.Error());
              })
         .def("layers",
              [](Network& n) {
