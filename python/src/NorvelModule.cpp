@@ -191,6 +191,10 @@ py::dict Train(Network& network, const py::object& x, const py::object& y, std::
     d["best_test_error"] = hasTest && history.bestEpoch != 0 ? py::object(py::float_(history.bestTestError))
                                                                : py::object(py::none());
     d["seconds"] = history.seconds;
+    // The network loaded from it holds what the document holds but "TSE",
+    // the last pattern's error, which a paradigm works out and does not load.
+    d["best_document"] = keepBest && history.bestEpoch != 0 ? py::object(py::str(history.bestDocument))
+                                                            : py::object(py::none());
     d["failure"] = ok ? py::object(py::none()) : py::object(py::str(failure));
     if (history.stopped == "interrupted") d["patterns_done"] = history.patternsDone;
     return d;

@@ -60,6 +60,10 @@ bool Training::Run(const Callback& callback, History& history) {
             break;
         }
     }
+    // The epoch that failed is counted, with its error.
+    if (trainer.Stopped() == NorvelHost::Trainer::Stop::Failed && trainer.Epoch() > history.errors.size()) {
+        history.errors.push_back(trainer.LastError());
+    }
     history.epochs = trainer.Epoch();
     history.bestEpoch = trainer.BestEpoch();
     history.bestTestError = trainer.BestTestError();
@@ -72,7 +76,7 @@ bool Training::Run(const Callback& callback, History& history) {
     }
     // The best epoch's network, where one was kept, replaces the last.
     if (settings_.keepBest && trainer.BestEpoch() != 0) {
-        std::string document;
+        std::string& document = history.bestDocument;
         if (!trainer.Result(document, error_)) return false;
         if (!network_.Replace(document, "(best epoch)")) {
             error_ = network_.Error();

@@ -34,6 +34,8 @@ public:
         double bestTestError = 0.0;
         std::size_t patternsDone = 0;    // of the epoch an interruption ended
         double seconds = 0.0;
+        // With keepBest: the best epoch's document as the run kept it.
+        std::string bestDocument;
     };
 
     // Called after every epoch; false stops the run.
