@@ -86,21 +86,14 @@ def _pick_and_load(text, name, paradigm, lenient):
 
 
 def _pick(text, name, paradigm, lenient):
-    if paradigm is not None:
-        net = _module(paradigm).create()
-        net.load(text, name, lenient)
-        return Network(net)
-    # A document does not name its paradigm: the first installed module
-    # that loads it is the one.
-    first = None
-    for candidate in paradigms() or [DEFAULT_PARADIGM]:
-        net = _module(candidate).create()
-        try:
-            net.load(text, name, lenient)
-            return Network(net)
-        except Error as error:
-            first = first or error
-    raise first
+    if paradigm is None:
+        # A document does not name its paradigm: it belongs to the installed
+        # module whose catalogue has its General parameters.
+        paths = [os.path.join(module_dir(), p + ".np") for p in paradigms()]
+        paradigm = _norvel.choose_module(text, paths, name)
+    net = _module(paradigm).create()
+    net.load(text, name, lenient)
+    return Network(net)
 
 
 def loads(text, name="(text)", paradigm=None, lenient=False):

@@ -9,10 +9,12 @@
 #include <signal.h>
 
 #include <csignal>
+#include <algorithm>
 #include <memory>
 
 #include "Arrays.h"
 #include "Bindings.h"
+#include "ModuleChoice.h"
 #include "Network.h"
 #include "Training.h"
 #include "norvel/IDX.h"
@@ -109,8 +111,8 @@ py::dict SummaryDict(const NorvelHost::Evaluation::Summary& s) {
     return d;
 }
 
-std::vector<NorvelHost::PatternFile::Pattern> PatternsOf(Network& network, const py::handle& x, const py::handle& y,
-                                                         const char* xName, const char* yName) {
+NorvelHost::PatternSet PatternsOf(Network& network, const py::handle& x, const py::handle& y, const char* xName,
+                                  const char* yName) {
     std::size_t inputs = 0, outputs = 0;
     if (!network.Widths(inputs, outputs)) Raise(network.Error());
     std::size_t rows = 0, targetRows = 0;
@@ -121,7 +123,10 @@ std::vector<NorvelHost::PatternFile::Pattern> PatternsOf(Network& network, const
               std::to_string(targetRows));
     }
     if (rows == 0) Raise(std::string(xName) + " holds no patterns");
-    return MakePatterns(in, out, rows, inputs, outputs);
+    NorvelHost::PatternSet patterns;
+    std::string error;
+    if (!MakePatterns(in, out, rows, inputs, outputs, patterns, error)) Raise(error);
+    return patterns;
 }
 
 py::dict Train(Network& network, const py::object& x, const py::object& y, std::uint64_t epochs,
@@ -141,8 +146,8 @@ py::dict Train(Network& network, const py::object& x, const py::object& y, std::
     settings.precision = precision;
     const bool hasTest = !testX.is_none();
     if ((patience > 0 || keepBest) && !hasTest) Raise("patience and keep_best need a test set (test=(X, Y))");
-    std::vector<NorvelHost::PatternFile::Pattern> patterns = PatternsOf(network, x, y, "X", "Y");
-    std::vector<NorvelHost::PatternFile::Pattern> test;
+    NorvelHost::PatternSet patterns = PatternsOf(network, x, y, "X", "Y");
+    NorvelHost::PatternSet test;
     if (hasTest) test = PatternsOf(network, testX, testY, "the test X", "the test Y");
 
     Training::Callback call;
@@ -220,6 +225,19 @@ PYBIND11_MODULE(_norvel, m) {
     m.attr("TYPE_TRACT") = py::int_(static_cast<unsigned long>(Norvel::kTypeTract));
     m.attr("TYPE_NODE") = py::int_(static_cast<unsigned long>(Norvel::kTypeNode));
     m.attr("TYPE_CONNECTION") = py::int_(static_cast<unsigned long>(Norvel::kTypeConnection));
+
+    // The module of `paths` whose catalogue has the document's General
+    // parameters, as norvel chooses; None where the text names none.
+    m.def("choose_module", [](const std::string& text, const std::vector<std::string>& paths, const std::string& name) {
+        std::vector<std::string> names;
+        const std::size_t head = std::min(text.size(), NorvelHost::ModuleChoice::kHeadBytes);
+        if (!NorvelHost::ModuleChoice::GeneralNames(text.data(), head, names) || names.empty()) return py::object(py::none());
+        const std::vector<NorvelHost::ModuleChoice::Candidate> candidates = NorvelHost::ModuleChoice::Survey(paths);
+        if (candidates.empty()) return py::object(py::none());
+        std::string chosen, error;
+        if (!NorvelHost::ModuleChoice::Choose(candidates, names, name, chosen, error)) Raise(error);
+        return py::object(py::str(chosen));
+    });
 
     py::class_<NorvelHost::ParadigmModule, SharedModule>(m, "Module")
         .def(py::init([](const std::string& path) {
@@ -350,7 +368,7 @@ PYBIND11_MODULE(_norvel, m) {
              })
         .def("test",
              [](Network& n, const py::object& x, const py::object& y) {
-                 const std::vector<NorvelHost::PatternFile::Pattern> patterns = PatternsOf(n, x, y, "X", "Y");
+                 const NorvelHost::PatternSet patterns = PatternsOf(n, x, y, "X", "Y");
                  NorvelHost::Evaluation::Summary summary;
                  bool ok = false;
                  {

@@ -7,17 +7,19 @@
 
 namespace NorvelPython {
 
-std::vector<NorvelHost::PatternFile::Pattern> MakePatterns(const double* inputs, const double* targets,
-                                                           std::size_t rows, std::size_t inputWidth,
-                                                           std::size_t outputWidth) {
-    std::vector<NorvelHost::PatternFile::Pattern> patterns(rows);
+bool MakePatterns(const double* inputs, const double* targets, std::size_t rows, std::size_t inputWidth,
+                  std::size_t outputWidth, NorvelHost::PatternSet& patterns, std::string& error) {
+    patterns = NorvelHost::PatternSet(inputWidth, targets != nullptr ? outputWidth : 0, 0);
     for (std::size_t i = 0; i < rows; ++i) {
-        NorvelHost::PatternFile::Pattern& p = patterns[i];
-        p.inputs.assign(inputs + i * inputWidth, inputs + (i + 1) * inputWidth);
-        if (targets != nullptr) p.targets.assign(targets + i * outputWidth, targets + (i + 1) * outputWidth);
-        p.line = i;
+        const NorvelHost::Values in(inputs + i * inputWidth, inputWidth);
+        const NorvelHost::Values out = targets != nullptr ? NorvelHost::Values(targets + i * outputWidth, outputWidth)
+                                                          : NorvelHost::Values();
+        if (patterns.Add(in, out, i + 1) != NorvelHost::PatternSet::Added::Yes) {
+            error = "no memory for a copy of " + std::to_string(rows) + " patterns";
+            return false;
+        }
     }
-    return patterns;
+    return true;
 }
 
 namespace {

@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "Network.h"
-#include "PatternFile.h"
+#include "PatternSet.h"
 #include "Trainer.h"
 
 namespace NorvelPython {
 
-// Patterns from arrays given row by row: `rows` rows of `inputs` values and,
-// where `targets` is not null, of `outputs` targets. Rows are numbered from 0
-// in messages ("row:3: ...").
-std::vector<NorvelHost::PatternFile::Pattern> MakePatterns(const double* inputs, const double* targets,
-                                                           std::size_t rows, std::size_t inputWidth,
-                                                           std::size_t outputWidth);
+// Patterns from arrays given row by row: `rows` rows of `inputWidth` values
+// and, where `targets` is not null, of `outputWidth` targets. Rows are
+// numbered from 1 in messages ("row:3: ..."). The arrays are the caller's,
+// already in memory: the set has no bound of its own. False, with `error`,
+// when memory for the copy cannot be had.
+bool MakePatterns(const double* inputs, const double* targets, std::size_t rows, std::size_t inputWidth,
+                  std::size_t outputWidth, NorvelHost::PatternSet& patterns, std::string& error);
 
 // A training run of a network with host/core's Trainer, epoch by epoch, as
 // `norvel train` runs it; the history of every epoch is kept.
@@ -41,8 +42,8 @@ public:
     // Called after every epoch; false stops the run.
     using Callback = std::function<bool(const NorvelHost::Trainer::EpochResult&)>;
 
-    Training(Network& network, std::vector<NorvelHost::PatternFile::Pattern> patterns,
-             std::vector<NorvelHost::PatternFile::Pattern> test, bool hasTest, NorvelHost::Trainer::Settings settings)
+    Training(Network& network, NorvelHost::PatternSet patterns, NorvelHost::PatternSet test, bool hasTest,
+             NorvelHost::Trainer::Settings settings)
         : network_(network),
           patterns_(std::move(patterns)),
           test_(std::move(test)),
@@ -58,8 +59,8 @@ public:
 
 private:
     Network& network_;
-    std::vector<NorvelHost::PatternFile::Pattern> patterns_;
-    std::vector<NorvelHost::PatternFile::Pattern> test_;
+    NorvelHost::PatternSet patterns_;
+    NorvelHost::PatternSet test_;
     bool hasTest_;
     NorvelHost::Trainer::Settings settings_;
     std::string error_;
