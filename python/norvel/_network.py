@@ -319,10 +319,11 @@ class Network:
         error and, when the targets name classes, accuracy and confusion."""
         return self._net.test(X, Y)
 
-    def train(self, X, Y, epochs=1000, goal=None, shuffle=False, seed=None, test=None, patience=0,
+    def train(self, X, Y=None, epochs=1000, goal=None, shuffle=False, seed=None, test=None, patience=0,
               keep_best=False, checkpoint=None, checkpoint_every=100, callback=None, eta=None, alpha=None,
               precision=17):
-        """Trains as ``norvel train`` does, with the same options: at most
+        """Trains as ``norvel train`` does, with the same options (``Y`` None
+        for a paradigm that learns without targets): at most
         ``epochs`` epochs, stopping at ``goal`` (an epoch's summed squared
         error); ``test=(Xt, Yt)`` measured after every epoch, ``patience``
         and ``keep_best`` on its error; ``checkpoint`` written every

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "Document.h"
-#include "LoadCheck.h"
+#include "NetworkBuilder.h"
+#include "SweepRule.h"
 #include "PictureSource.h"
 #include "norvel/ParInfo.h"
 
@@ -34,32 +35,15 @@ bool Network::Fail(const std::string& message) {
 
 bool Network::Build(const std::vector<LayerShape>& layers, const std::vector<TractPair>& tracts, bool hasSeed,
                     std::uint32_t seed, bool hasInitWts, double initWts) {
-    if (layers.size() < 2) return Fail("a network needs at least two layers");
-    if (hasSeed) paradigm_->SetSeed(seed);
-    if (hasInitWts && !driver_->SetGeneralReal("InitWts", initWts)) return Fail(driver_->Error());
-    std::vector<ULong> slots;
-    for (const LayerShape& shape : layers) {
-        IDX layer;
-        if (!driver_->InsertLayer(shape.width, shape.height, layer)) {
-            return Fail("layer " + std::to_string(slots.size()) + ": " + driver_->Error());
-        }
-        slots.push_back(layer.GetIndex());
-    }
-    std::vector<TractPair> pairs = tracts;
-    if (pairs.empty()) {
-        for (std::size_t i = 0; i + 1 < slots.size(); ++i) {
-            pairs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1)});
-        }
-    }
-    for (const TractPair& t : pairs) {
-        if (t.from >= slots.size() || t.to >= slots.size()) {
-            return Fail("the tract " + std::to_string(t.from) + ":" + std::to_string(t.to) + " names a layer beyond " +
-                        std::to_string(slots.size() - 1));
-        }
-        if (!driver_->InsertTract(slots[t.from], slots[t.to])) return Fail(driver_->Error());
-    }
+    NorvelHost::NetworkBuilder::Plan plan;
+    for (const LayerShape& l : layers) plan.layers.push_back({l.width, l.height});
+    for (const TractPair& t : tracts) plan.tracts.push_back({t.from, t.to});
+    plan.hasSeed = hasSeed;
+    plan.seed = seed;
+    plan.hasInitWts = hasInitWts;
+    plan.initWts = initWts;
     std::string error;
-    if (!NorvelHost::LoadCheck::Structure(*paradigm_, error)) return Fail(error);
+    if (!NorvelHost::NetworkBuilder::Build(*paradigm_, plan, error)) return Fail(error);
     return true;
 }
 
@@ -323,7 +307,7 @@ bool Network::SetWeights(std::uint32_t to, std::uint32_t from, std::size_t rows,
 
 bool Network::Ends(NetworkDriver::Ends& ends) {
     std::string error;
-    if (!NorvelHost::LoadCheck::Structure(*paradigm_, error)) return Fail(error);
+    if (!NorvelHost::SweepRule::Check(*paradigm_, error)) return Fail(error);
     if (!driver_->FindEnds(ends)) return Fail(driver_->Error());
     return true;
 }

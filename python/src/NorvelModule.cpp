@@ -117,7 +117,9 @@ NorvelHost::PatternSet PatternsOf(Network& network, const py::handle& x, const p
     if (!network.Widths(inputs, outputs)) Raise(network.Error());
     std::size_t rows = 0, targetRows = 0;
     const double* in = Arrays::Matrix(x, xName, inputs, rows);
-    const double* out = Arrays::Matrix(y, yName, outputs, targetRows);
+    // Without targets for a paradigm that learns without them.
+    const double* out = y.is_none() ? nullptr : Arrays::Matrix(y, yName, outputs, targetRows);
+    if (out == nullptr) targetRows = rows;
     if (rows != targetRows) {
         Raise(std::string(xName) + " has " + std::to_string(rows) + " rows but " + yName + " " +
               std::to_string(targetRows));

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "LoadCheck.h"
+#include "SweepRule.h"
 #include "NetworkDriver.h"
 
 namespace NorvelPython {
@@ -44,7 +44,7 @@ bool Training::Run(const Callback& callback, History& history) {
     Norvel::Paradigm& paradigm = network_.Paradigm();
     NorvelHost::NetworkDriver driver(paradigm);
     NorvelHost::NetworkDriver::Ends ends;
-    if (!NorvelHost::LoadCheck::Structure(paradigm, error_)) return false;
+    if (!NorvelHost::SweepRule::Check(paradigm, error_)) return false;
     if (!driver.FindEnds(ends) || !driver.PrepareSweeps()) {
         error_ = driver.Error();
         return false;
