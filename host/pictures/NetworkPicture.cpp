@@ -131,9 +131,18 @@ struct Scene {
             p.cellColumns = (across + p.block - 1) / p.block;
             p.cellRows = (down + p.block - 1) / p.block;
             p.pitch = std::min(kMaxPitch, kMaxExtent / static_cast<double>(std::max(p.cellColumns, p.cellRows)));
+            columns = std::max(columns, layer.column + 1);
+        }
+        // Nodes drawn one by one are of one size in every layer, so that a
+        // long column's look no less than a short one's.
+        double pitch = kMaxPitch;
+        for (const Placed& p : placed) {
+            if (p.block == 1) pitch = std::min(pitch, p.pitch);
+        }
+        for (Placed& p : placed) {
+            if (p.block == 1) p.pitch = pitch;
             p.w = static_cast<double>(p.cellColumns) * p.pitch + 2 * kPad;
             p.h = static_cast<double>(p.cellRows) * p.pitch + 2 * kPad;
-            columns = std::max(columns, layer.column + 1);
         }
     }
 
@@ -205,7 +214,9 @@ struct Scene {
         low = 0.0;
         high = bias ? 0.0 : 1.0;
         centre = bias ? 0.0 : 0.5;
-        for (const NetworkDescription::Layer& layer : layers) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bias && !incoming[i]) continue;  // no part in any computation (NoBias)
+            const NetworkDescription::Layer& layer = layers[i];
             for (double v : bias ? layer.biases : layer.activations) {
                 if (!std::isfinite(v)) continue;
                 low = std::min(low, v);
@@ -326,10 +337,11 @@ struct Scene {
                     d = "M" + Svg::Num(from.Right() + 4) + "," + Svg::Num(from.MidY()) + " L" +
                         Svg::Num(to.x - 4) + "," + Svg::Num(to.MidY());
                     label = size + ", " + Range(t);
-                    // Above both layers and a line above their names, clear of
-                    // the connections and of names wider than their layers.
+                    // Just above the arrow's middle, or where the tract's
+                    // connections are drawn, just above them halfway across.
                     lx = (from.Right() + to.x) / 2;
-                    ly = std::min(from.y, to.y) - 22;
+                    ly = !t.weights.empty() && t.weights.size() == t.rows * t.columns ? (from.y + to.y) / 2 - 6
+                                                                                       : (from.MidY() + to.MidY()) / 2 - 7;
                     break;
                 case Kind::Skip:
                 case Kind::Back: {
@@ -374,7 +386,11 @@ struct Scene {
             const NetworkDescription::Layer& layer = layers[i];
             const Placed& p = placed[i];
             svg.Raw("<g class=\"layer\" data-layer=\"" + Svg::Escape(layer.name) + "\">\n");
-            const std::vector<double>& values = bias ? layer.biases : layer.activations;
+            // A layer that no tract enters takes its activations from the
+            // patterns: its biases enter no computation, and are not shown.
+            const bool noBias = bias && !incoming[i];
+            static const std::vector<double> none;
+            const std::vector<double>& values = noBias ? none : bias ? layer.biases : layer.activations;
             const std::size_t count = layer.width * layer.height;
             if (p.block == 1) {
                 const double radius = p.pitch * 0.4;
@@ -382,10 +398,12 @@ struct Scene {
                     const double v = k < values.size() ? values[k] : std::numeric_limits<double>::quiet_NaN();
                     svg.Raw("<circle class=\"node\" cx=\"" + Svg::Num(NodeX(i, k)) + "\" cy=\"" +
                             Svg::Num(NodeY(i, k)) + "\" r=\"" + Svg::Num(radius) + "\" fill=\"" +
-                            Palette::Diverging(v, low, centre, high) +
-                            "\" stroke=\"#333333\" stroke-width=\"" + Svg::Num(std::min(1.0, p.pitch / 16)) +
-                            "\"><title>" + Svg::Escape(layer.name) + " node " + std::to_string(k) + ": " + what + " " +
-                            Svg::Label(v) + "</title></circle>\n");
+                            (noBias ? std::string("#ffffff") : Palette::Diverging(v, low, centre, high)) +
+                            "\" stroke=\"" + (noBias ? "#aaaaaa" : "#333333") + "\" stroke-width=\"" +
+                            Svg::Num(std::min(1.0, p.pitch / 16)) + "\"><title>" + Svg::Escape(layer.name) +
+                            " node " + std::to_string(k) + ": " +
+                            (noBias ? std::string("input, no bias") : what + " " + Svg::Label(v)) +
+                            "</title></circle>\n");
                 }
             } else {
                 // Averages of blocks of nodes.
@@ -405,7 +423,8 @@ struct Scene {
                                                    : std::numeric_limits<double>::quiet_NaN();
                         svg.Rect(p.x + kPad + static_cast<double>(c) * p.pitch,
                                  p.y + kPad + static_cast<double>(r) * p.pitch, p.pitch, p.pitch,
-                                 Palette::Diverging(v, low, centre, high), "class=\"block\"");
+                                 noBias ? std::string("#ffffff") : Palette::Diverging(v, low, centre, high),
+                                 "class=\"block\"");
                     }
                 }
                 // A block of a one-row layer is a run of nodes along the row.
@@ -422,6 +441,10 @@ struct Scene {
     // Scales and the key to the tracts.
     void DrawKey(Svg& svg) const {
         svg.ColourBar(kMargin, legendTop + 16, 180, 12, low, centre, high, bias ? "node bias" : "node activation");
+        if (bias) {
+            svg.Text(kMargin, legendTop + 56, "input nodes (white, grey rim): no bias", "start", 10,
+                     "fill=\"#444444\"");
+        }
         double keyX = kMargin + 230;
         if (connections) {
             svg.ColourBar(keyX, legendTop + 16, 180, 12, -weightScale, 0, weightScale, "connection weight");
@@ -495,12 +518,13 @@ std::string NetworkPicture::Draw(const NetworkDescription& network, const Option
              "middle", 11, "fill=\"#444444\"");
     if (!options.note.empty()) svg.Text(scene.pictureWidth / 2, 64, options.note, "middle", 11, "fill=\"#444444\"");
 
-    // The layers' boxes, then the connections and tracts, then the nodes
+    // The layers' boxes, then the tracts and connections, then the nodes
     // over them and last the names and labels over everything.
     std::string labels;
     scene.DrawBoxes(svg, labels);
-    if (scene.connections) scene.DrawConnections(svg);
+    // The tracts under their connections: an arrow would hide them.
     scene.DrawTracts(svg, labels);
+    if (scene.connections) scene.DrawConnections(svg);
     scene.DrawNodes(svg);
     svg.Raw("<g class=\"labels\">\n" + labels + "</g>\n");
     scene.DrawKey(svg);

@@ -68,8 +68,19 @@ std::string Palette::Diverging(double value, double low, double centre, double h
     return DivergingAt(t);
 }
 
+// As much white as CategoryLight mixes in, so that the light shades of both
+// scales stand apart from their full colours alike.
+constexpr double kLight = 0.6;
+
+std::string Palette::DivergingLight(double value, double low, double centre, double high) {
+    if (std::isnan(value)) return Missing();
+    return Mix(Diverging(value, low, centre, high).c_str(), "#ffffff", kLight);
+}
+
+std::string Palette::DivergingStopLight(std::size_t k) { return Mix(DivergingStop(k), "#ffffff", kLight); }
+
 const char* Palette::Category(std::size_t k) { return kCategories[k % 8]; }
 
-std::string Palette::CategoryLight(std::size_t k) { return Mix(kCategories[k % 8], "#ffffff", 0.6); }
+std::string Palette::CategoryLight(std::size_t k) { return Mix(kCategories[k % 8], "#ffffff", kLight); }
 
 }  // namespace NorvelPictures

@@ -20,6 +20,9 @@ public:
     // The anchors of the diverging scale, blue end first.
     static constexpr std::size_t kDivergingStops = 7;
     static const char* DivergingStop(std::size_t k);
+    // The same, mixed with white: a plane under points of the full colours.
+    static std::string DivergingLight(double value, double low, double centre, double high);
+    static std::string DivergingStopLight(std::size_t k);
     // Category k (cycling through eight colours), black and yellow last.
     static const char* Category(std::size_t k);
     // Category k mixed with white: a fill under points of the full colour.

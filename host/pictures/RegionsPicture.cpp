@@ -47,7 +47,9 @@ void DrawPlane(Svg& svg, const RegionMap& map, bool one) {
                 const double* v = &map.values[(r * map.columns + column) * map.outputs];
                 // Outputs to the nearest hundredth: a difference no eye sees, and
                 // runs of one colour where the output is nearly flat.
-                return one ? Palette::Diverging(std::round(v[0] * 100.0) / 100.0, 0.0, 0.5, 1.0)
+                // One output: light shades, so that the points' full colours
+                // stand out on them.
+                return one ? Palette::DivergingLight(std::round(v[0] * 100.0) / 100.0, 0.0, 0.5, 1.0)
                            : Palette::CategoryLight(Largest(v, map.outputs));
             };
             const std::string fill = colour(c);
@@ -144,9 +146,10 @@ void DrawPatterns(Svg& svg, const RegionMap& map, const Frame& frame, bool one) 
 void DrawKey(Svg& svg, const RegionMap& map, bool one) {
     const double keyX = kLeft + kSide + 30;
     if (one) {
-        svg.ColourBar(keyX, kTop + 20, 180, 12, 0.0, 0.5, 1.0, "output (and target)");
-        svg.Line(keyX, kTop + 76, keyX + 30, kTop + 76, "#000000", 2);
-        svg.Text(keyX + 38, kTop + 80, "output 0.5", "start", 11);
+        svg.ColourBar(keyX, kTop + 20, 180, 12, 0.0, 0.5, 1.0, "output (the plane)", true);
+        svg.ColourBar(keyX, kTop + 70, 180, 12, 0.0, 0.5, 1.0, "target (the points)");
+        svg.Line(keyX, kTop + 126, keyX + 30, kTop + 126, "#000000", 2);
+        svg.Text(keyX + 38, kTop + 130, "output 0.5", "start", 11);
     } else {
         svg.Text(keyX, kTop + 12, "largest output", "start", 12);
         for (std::size_t k = 0; k < map.outputs && k < 24; ++k) {

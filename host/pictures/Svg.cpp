@@ -119,12 +119,13 @@ void Svg::Text(double x, double y, const std::string& text, const char* anchor, 
 }
 
 void Svg::ColourBar(double x, double y, double w, double h, double low, double centre, double high,
-                    const std::string& label) {
+                    const std::string& label, bool light) {
     const std::string id = "bar" + std::to_string(gradients_++);
     body_ += "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">";
     for (std::size_t k = 0; k < Palette::kDivergingStops; ++k) {
         const double offset = static_cast<double>(k) / static_cast<double>(Palette::kDivergingStops - 1);
-        body_ += "<stop offset=\"" + Num(offset) + "\" stop-color=\"" + Palette::DivergingStop(k) + "\"/>";
+        body_ += "<stop offset=\"" + Num(offset) + "\" stop-color=\"" +
+                 (light ? Palette::DivergingStopLight(k) : std::string(Palette::DivergingStop(k))) + "\"/>";
     }
     body_ += "</linearGradient></defs>\n";
     body_ += "<g class=\"colour-bar\">\n";

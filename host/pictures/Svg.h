@@ -30,9 +30,10 @@ public:
     static std::string TextElement(double x, double y, const std::string& text, const char* anchor, double size,
                                    const std::string& extra = "");
     // A horizontal colour bar from `low` to `high` with `centre` white, its
-    // three values written below it and `label` above.
+    // three values written below it and `label` above; `light`: the scale's
+    // light shades (Palette::DivergingLight).
     void ColourBar(double x, double y, double w, double h, double low, double centre, double high,
-                   const std::string& label);
+                   const std::string& label, bool light = false);
     // The whole document.
     std::string Finish() const;
 

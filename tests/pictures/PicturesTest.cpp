@@ -299,6 +299,55 @@ NetworkDescription SmallNet() {
 
 }  // namespace
 
+TEST(NetworkPicture, NodesOfOneSizeLabelsBesideTheirArrowsAndArrowsUnderConnections) {
+    // 8x8 inputs, 32 hidden, 10 outputs: the first tract too large for its
+    // connections, the second drawn connection by connection.
+    NetworkDescription net;
+    net.layers = {{"Layer(0)", 0, 8, 8, std::vector<double>(64, 0.5), std::vector<double>(64, 100.0)},
+                  {"Layer(1)", 1, 32, 1, std::vector<double>(32, 0.5), std::vector<double>(32, -1.0)},
+                  {"Layer(2)", 2, 10, 1, std::vector<double>(10, 0.5), std::vector<double>(10, 1.0)}};
+    NetworkDescription::Tract big;
+    big.name = "Tract(1,0)";
+    big.to = 1;
+    big.from = 0;
+    big.rows = 32;
+    big.columns = 64;
+    big.hasWeights = true;
+    NetworkDescription::Tract small = big;
+    small.name = "Tract(2,1)";
+    small.to = 2;
+    small.from = 1;
+    small.rows = 10;
+    small.columns = 32;
+    small.weights.assign(320, 0.25);
+    net.tracts = {big, small};
+    const std::string text = NetworkPicture::Draw(net, NetworkPicture::Options());
+    SvgDocument doc(text);
+    ASSERT_TRUE(doc.Parsed());
+    const auto nodes = doc.Find("circle", "node");
+    ASSERT_EQ(nodes.size(), 64u + 32u + 10u);
+    for (const auto* n : nodes) EXPECT_EQ(SvgDocument::Number(n, "r"), SvgDocument::Number(nodes[0], "r"));
+    // The first tract's label just above its arrow, not above the tall column.
+    const auto tracts = doc.Find("path", "tract");
+    const auto labels = doc.Find("text", "tract-label");
+    ASSERT_EQ(labels.size(), 2u);
+    const std::string d = SvgDocument::String(tracts.at(0), "d");
+    const double arrowY = std::strtod(d.c_str() + d.find(',') + 1, nullptr);
+    EXPECT_LT(SvgDocument::Number(labels[0], "y"), arrowY);
+    EXPECT_GT(SvgDocument::Number(labels[0], "y"), arrowY - 15);
+    // Every tract's arrow before (under) the first connection.
+    EXPECT_LT(text.rfind("class=\"tract\""), text.find("class=\"connection\""));
+
+    // By bias: the input layer's take no part, and neither colour nor scale.
+    NetworkPicture::Options bias;
+    bias.fill = NetworkPicture::Fill::Bias;
+    SvgDocument biased(NetworkPicture::Draw(net, bias));
+    const auto filled = biased.Find("circle", "node");
+    EXPECT_EQ(Fill(filled[0]), "#ffffff");
+    EXPECT_EQ(Fill(filled[64]), kBlueEnd);   // -1, the scale's low end
+    EXPECT_EQ(Fill(filled[96]), kRedEnd);    // 1, its high end (not 100)
+}
+
 TEST(NetworkPicture, ANodePerNodeAConnectionPerWeightAndEachKindOfTractDistinct) {
     const NetworkDescription net = SmallNet();
     NetworkPicture::Options options;
@@ -349,17 +398,30 @@ TEST(NetworkPicture, ANodePerNodeAConnectionPerWeightAndEachKindOfTractDistinct)
     }
     EXPECT_EQ(NetworkPicture::Draw(net, options), text);
 
-    // A tract's label stands a line above the names of both its layers, so
-    // that a name wider than its layer does not run into it.
+    // A tract's label runs into no layer's name (each as wide as 0.6 of its
+    // font size a character, centred, a line high).
     const auto layerLabels = doc.Find("text", "layer-label");
     const auto tractLabels = doc.Find("text", "tract-label");
     ASSERT_EQ(layerLabels.size(), 3u);
     ASSERT_EQ(tractLabels.size(), 4u);
+    struct Box {
+        double left, right, top, bottom;
+    };
+    auto box = [](const tinyxml2::XMLElement* e) {
+        const std::string text = e->GetText();
+        const double size = SvgDocument::Number(e, "font-size");
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        const double half = 0.3 * size * static_cast<double>(characters);
+        const double x = SvgDocument::Number(e, "x"), y = SvgDocument::Number(e, "y");
+        return Box{x - half, x + half, y - size, y + 2};
+    };
     for (std::size_t k : {0u, 1u}) {  // the chain tracts
-        const NetworkDescription::Tract& t = net.tracts[k];
-        const double names = std::min(SvgDocument::Number(layerLabels[t.to], "y"),
-                                      SvgDocument::Number(layerLabels[t.from], "y"));
-        EXPECT_LE(SvgDocument::Number(tractLabels[k], "y") + 12, names) << t.name;
+        const Box a = box(tractLabels[k]);
+        for (const auto* name : layerLabels) {
+            const Box b = box(name);
+            const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << net.tracts[k].name << " runs into " << name->GetText();
+        }
     }
 
     options.fill = NetworkPicture::Fill::Bias;
@@ -622,6 +684,18 @@ TEST(RegionsPicture, OneOutputAsColourWithItsHalfContour) {
     EXPECT_NE(words.find("input 0"), std::string::npos);
     EXPECT_NE(words.find("input 1"), std::string::npos);
     EXPECT_NE(words.find("output 0.5"), std::string::npos);
+    // The plane in light shades, so that a point never shares its colour:
+    // the least channel of every plane colour is well above the points'.
+    auto least = [](const std::string& colour) {
+        int low = 255;
+        for (int k = 0; k < 3; ++k) low = std::min(low, std::stoi(colour.substr(1 + 2 * k, 2), nullptr, 16));
+        return low;
+    };
+    for (const auto* e = plane->FirstChildElement("rect"); e != nullptr; e = e->NextSiblingElement("rect")) {
+        EXPECT_GE(least(Fill(e)), 0x99) << Fill(e);
+    }
+    EXPECT_LT(least(Fill(points[0])), 0x70);
+    EXPECT_LT(least(Fill(points[1])), 0x70);
 }
 
 TEST(RegionsPicture, SeveralOutputsTakeTheColourOfTheLargest) {
