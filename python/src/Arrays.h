@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,7 +71,11 @@ private:
                   std::string(py::str(py::type::of(object).attr("__name__"))));
         }
         py::array array = py::reinterpret_borrow<py::array>(object);
-        if (!array.dtype().is(py::dtype::of<double>())) {
+        // float64 in the machine's own byte order (a dtype read back from a
+        // pickle is an equal one, not the same object).
+        const py::dtype type = array.dtype();
+        const char order = ByteOrder(type);
+        if (type.kind() != 'f' || type.itemsize() != 8 || (order != '=' && order != '|' && order != NativeOrder())) {
             Raise(std::string(what) + " must hold float64 values, not " + std::string(py::str(array.dtype())) +
                   " (convert once with x.astype(numpy.float64))");
         }
@@ -78,6 +83,12 @@ private:
             Raise(std::string(what) + " must be C-contiguous (numpy.ascontiguousarray(x))");
         }
         return array;
+    }
+
+    static char ByteOrder(const py::dtype& type) { return py::str(type.attr("byteorder")).cast<std::string>()[0]; }
+    static char NativeOrder() {
+        const std::uint16_t one = 1;
+        return *reinterpret_cast<const unsigned char*>(&one) == 1 ? '<' : '>';
     }
 
     static std::string Shape(const py::array& array) {

@@ -10,6 +10,8 @@ namespace NorvelPython {
 // The pictures: a network's as methods of Network, the curve of runs as a
 // function of the module; each gives SVG text.
 void BindPictures(pybind11::module_& module, pybind11::class_<Network>& network);
+// One run of a sweep and the plan of runs (host/core's SweepRun, SweepPlan).
+void BindSweeps(pybind11::module_& module);
 
 }  // namespace NorvelPython
 

@@ -385,4 +385,5 @@ PYBIND11_MODULE(_norvel, m) {
              py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("precision"), py::arg("callback"));
 
     BindPictures(m, network);
+    BindSweeps(m);
 }
