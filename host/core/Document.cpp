@@ -112,32 +112,6 @@ bool Document::Load(Norvel::Paradigm& paradigm, const std::string& text, const s
     return true;
 }
 
-bool Document::LoadChecked(Norvel::Paradigm& paradigm, const std::string& text, const std::string& name,
-                           std::string& error) {
-    LoadCheck check(paradigm, false);
-    const std::string shown = DisplayName(name);
-    if (check.See(text.data(), text.size()) < text.size()) {
-        error = check.FaultLine() != 0 ? shown + ":" + std::to_string(check.FaultLine()) + ": " + check.Problem()
-                                       : shown + ": not a complete network document: " + check.Problem();
-        return false;
-    }
-    std::istringstream in(text);
-    const long result = paradigm.LoadNNML(Norvel::IDX(Norvel::kTypeGeneral, 0), in);
-    std::string problem;
-    std::uint64_t line = 0;
-    if (!LoadedCompletely(result, text, problem)) {
-        const std::string context = result >= 0 ? check.StopContext(static_cast<std::uint64_t>(result), line) : "";
-        error = !context.empty() ? shown + ":" + std::to_string(line) + ": " + context
-                                 : shown + ": not a complete network document: " + problem;
-        return false;
-    }
-    if (!check.Compare(problem, line)) {
-        error = shown + ":" + std::to_string(line) + ": " + problem;
-        return false;
-    }
-    return true;
-}
-
 bool Document::Load(Norvel::Paradigm& paradigm, InputBuffer& in, bool lenient, std::string& error) {
     LoadCheck check(paradigm, lenient);
     std::istream stream(&in);

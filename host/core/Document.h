@@ -26,11 +26,6 @@ public:
     // load completely: false, with the byte where loading stopped, otherwise.
     static bool Load(Norvel::Paradigm& paradigm, const std::string& text, const std::string& name,
                      std::string& error);
-    // The same, and the document checked against the network it gave, as
-    // the program checks what it loads (LoadCheck): what did not come back
-    // is an error naming the line of `text` where the document has it.
-    static bool LoadChecked(Norvel::Paradigm& paradigm, const std::string& text, const std::string& name,
-                            std::string& error);
     // Judges what LoadNNML returned for `text`: complete when reading ended
     // with the outermost element and nothing but blanks follows it.
     static bool LoadedCompletely(long result, const std::string& text, std::string& problem);

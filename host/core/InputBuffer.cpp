@@ -26,6 +26,11 @@ InputBuffer::InputBuffer(int fd, bool owned, std::string name)
     setg(buffer_.data(), buffer_.data(), buffer_.data());
 }
 
+InputBuffer::InputBuffer(std::string text, std::string name)
+    : fd_(-1), owned_(false), inMemory_(true), text_(std::move(text)), name_(std::move(name)), buffer_(kPieceSize) {
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
+}
+
 InputBuffer::~InputBuffer() {
     if (owned_ && fd_ >= 0) {
 #if defined(_WIN32)
@@ -115,7 +120,7 @@ std::uint64_t InputBuffer::Line() const {
 
 InputBuffer::int_type InputBuffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (ended_ || fd_ < 0) return traits_type::eof();
+    if (ended_ || (fd_ < 0 && !inMemory_)) return traits_type::eof();
     linesBefore_ += static_cast<std::uint64_t>(std::count(eback(), egptr(), '\n'));
     areaStart_ += static_cast<std::uint64_t>(egptr() - eback());
     setg(buffer_.data(), buffer_.data(), buffer_.data());
@@ -126,10 +131,18 @@ InputBuffer::int_type InputBuffer::underflow() {
             return traits_type::eof();
         }
 #if defined(_WIN32)
-        const int n = _read(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+        int n = 0;
+        if (!inMemory_) n = _read(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
 #else
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        ssize_t n = 0;
+        if (!inMemory_) n = ::read(fd_, buffer_.data(), buffer_.size());
 #endif
+        if (inMemory_) {
+            const std::size_t piece = std::min(buffer_.size(), text_.size() - textRead_);
+            std::memcpy(buffer_.data(), text_.data() + textRead_, piece);
+            textRead_ += piece;
+            n = static_cast<decltype(n)>(piece);
+        }
         if (n < 0) {
             const int e = errno;  // before anything else can change it
             if (e == EINTR) continue;

@@ -21,6 +21,9 @@ class InputBuffer : public std::streambuf {
 public:
     // `name` is how messages call the input.
     InputBuffer(int fd, bool owned, std::string name);
+    // Reads `text` in the same pieces: a document that came whole (an
+    // upload) goes through the same reading as a file.
+    InputBuffer(std::string text, std::string name);
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;
     ~InputBuffer() override;
@@ -66,6 +69,9 @@ protected:
 private:
     int fd_;
     bool owned_;
+    bool inMemory_ = false;
+    std::string text_;
+    std::size_t textRead_ = 0;
     std::string name_;
     std::vector<char> buffer_;
     std::uint64_t areaStart_ = 0;    // position of the area's first byte

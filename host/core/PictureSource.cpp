@@ -273,10 +273,15 @@ bool PictureSource::Regions(const std::vector<std::vector<double>>& inputs,
         }
     }
 
+    // And when the plane is drawn, every activation is put back: a picture
+    // leaves the network as it was.
+    std::vector<double> before;
+    if (!driver.ReadActivations(before)) return Fail(driver.Error());
     std::vector<double> sample(2);
     std::vector<double> outputs;
     ParInfo holder;
-    for (std::size_t r = 0; r < resolution; ++r) {
+    bool sampled = true;
+    for (std::size_t r = 0; r < resolution && sampled; ++r) {
         for (std::size_t c = 0; c < resolution; ++c) {
             for (const auto& k : kept) {
                 holder.SetContinuous(k.second);
@@ -285,11 +290,15 @@ bool PictureSource::Regions(const std::vector<std::vector<double>>& inputs,
             sample[0] = map.SampleX(c);
             sample[1] = map.SampleY(r);
             if (!driver.PresentPattern(ends, sample, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs)) {
-                return Fail(driver.Error());
+                sampled = false;
+                break;
             }
             map.values.insert(map.values.end(), outputs.begin(), outputs.end());
         }
     }
+    const std::string failure = sampled ? std::string() : driver.Error();
+    if (!driver.WriteActivations(before)) return Fail(driver.Error());
+    if (!sampled) return Fail(failure);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         NorvelPictures::RegionMap::Point point;
         point.x = inputs[i][0];

@@ -38,7 +38,8 @@ public:
     // The outputs over the input plane of a network with one input layer of
     // two nodes: the range of `inputs` widened by a tenth on every side,
     // `resolution` samples along each axis. `inputs` and `targets` (one list
-    // per pattern; targets may be empty) become the map's points.
+    // per pattern; targets may be empty) become the map's points. The
+    // activations the passes change are put back at the end.
     bool Regions(const std::vector<std::vector<double>>& inputs, const std::vector<std::vector<double>>& targets,
                  std::size_t resolution, NorvelPictures::RegionMap& map);
 

@@ -61,10 +61,14 @@ bool Trainer::Fail(const std::string& message) {
     return false;
 }
 
-bool Trainer::Learn(double& sum) {
-    const bool shuffle = settings_.shuffle;
-    std::vector<std::size_t> order;
-    if (shuffle) order = Order(patterns_.Size(), settings_.seed, epoch_ + 1);
+bool Trainer::Learn(std::size_t count) {
+    const std::size_t total = patterns_.Size();
+    if (position_ == 0) {
+        sum_ = 0.0;
+        shuffled_ = settings_.shuffle;
+        if (shuffled_) order_ = Order(total, settings_.seed, epoch_ + 1);
+    }
+    const bool shuffle = shuffled_;
     // Kept in locals: the step below is a call that could, for all the
     // compiler knows, change the members, which it would read again for
     // every pattern.
@@ -72,31 +76,35 @@ bool Trainer::Learn(double& sum) {
     const std::size_t inputs = patterns_.InputWidth();
     const std::size_t targets = patterns_.TargetWidth();
     const std::size_t stride = inputs + targets;
-    const std::size_t count = patterns_.Size();
+    const std::size_t* const order = order_.data();
+    const std::size_t begin = position_;
+    const std::size_t end = count < total - begin ? begin + count : total;
     const bool prefetch = prefetch_;
     const volatile std::sig_atomic_t* const stop = settings_.stop;
     const NetworkDriver::Ends& ends = ends_;
-    double total = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
+    double sum = sum_;
+    for (std::size_t i = begin; i < end; ++i) {
         const std::size_t index = shuffle ? order[i] : i;
         const double* const p = values + index * stride;
-        if (prefetch && i + 1 < count) {
+        if (prefetch && i + 1 < total) {
             NetworkDriver::Prefetch(Values(values + (shuffle ? order[i + 1] : i + 1) * stride, stride));
         }
         double patternError = 0.0;
         if (!driver_.TrainPattern(ends, Values(p, inputs), Values(p + inputs, targets), patternError)) {
-            sum = total;
+            sum_ = sum;
+            position_ = i;
             return Fail(settings_.patternsName + ":" + std::to_string(patterns_.Line(index)) + ": " + driver_.Error());
         }
-        total += patternError;
+        sum += patternError;
         if (stop != nullptr && *stop != 0) {
-            sum = total;
-            patternsDone_ = i + 1;
+            sum_ = sum;
+            position_ = i + 1;
             stop_ = Stop::Interrupted;
             return false;
         }
     }
-    sum = total;
+    sum_ = sum;
+    position_ = end;
     return true;
 }
 
@@ -153,11 +161,27 @@ bool Trainer::RestoreState(const std::string& path, bool& found) {
     return true;
 }
 
-bool Trainer::Step(EpochResult& result) {
+bool Trainer::Step(EpochResult& result) { return Advance(patterns_.Size(), result); }
+
+bool Trainer::Advance(std::size_t patterns, EpochResult& result) {
     if (stop_ != Stop::Running) return false;
     result = EpochResult();
-    double sum = 0.0;
-    if (!Learn(sum)) return false;
+    if (!Learn(patterns)) return false;
+    if (position_ < patterns_.Size()) return true;
+    return EndEpoch(result);
+}
+
+void Trainer::ChangeSettings(Settings settings) {
+    // The epoch in progress keeps the order it began with (shuffled_).
+    settings.resumeAfter = settings_.resumeAfter;
+    settings_ = std::move(settings);
+    if (stop_ == Stop::Running && position_ == 0 && epoch_ >= settings_.epochs) stop_ = Stop::Epochs;
+}
+
+bool Trainer::EndEpoch(EpochResult& result) {
+    const double sum = sum_;
+    position_ = 0;
+    sum_ = 0.0;
     result.epoch = ++epoch_;
     result.error = lastError_ = sum;
     if (!std::isfinite(sum)) {

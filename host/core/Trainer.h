@@ -14,8 +14,9 @@
 
 namespace NorvelHost {
 
-// The training loop, one epoch per Step, so that a front end can run it in
-// slices: every pattern presented once and learned ("Upsweep", "Downsweep"),
+// The training loop, one epoch per Step, or a bounded number of patterns per
+// Advance so that a front end can run it in slices between other work: every
+// pattern presented once and learned ("Upsweep", "Downsweep"),
 // in file order or shuffled; then, with a test set, its error from passes
 // forward only; early stopping on the test error, the network of the best
 // epoch kept, and checkpoints written every so many epochs.
@@ -70,14 +71,29 @@ public:
     Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternSet& patterns,
             const PatternSet* test, Settings settings);
 
-    // Runs the next epoch. False when the run had stopped before, or stops
-    // with a failure (Error()); `result` describes the epoch run.
+    // Runs the rest of the epoch in progress (the next epoch when none is).
+    // False when the run had stopped before, or stops with a failure
+    // (Error()) or an interruption; `result` describes the epoch run. Check
+    // Stopped() for the goal, the epochs or the patience reached.
     bool Step(EpochResult& result);
+    // The same, learning at most `patterns` patterns: where the epoch's last
+    // pattern is among them, the epoch ends as Step ends it and `result`
+    // describes it; otherwise result.epoch is 0 and the epoch goes on at the
+    // next call. Never more than one epoch per call.
+    bool Advance(std::size_t patterns, EpochResult& result);
+    // Settings for the rest of the run (a paused run resumed with other
+    // stops): the stops and the order hold from the epoch in progress on;
+    // `resumeAfter` is not read. A run that has run its epochs stops at once
+    // when it stands between two epochs.
+    void ChangeSettings(Settings settings);
+    const Settings& CurrentSettings() const { return settings_; }
     Stop Stopped() const { return stop_; }
     std::uint64_t Epoch() const { return epoch_; }
     double LastError() const { return lastError_; }
-    // Patterns learned in the epoch that an interruption ended.
-    std::size_t PatternsDone() const { return patternsDone_; }
+    // Patterns learned so far in the epoch in progress (0 between epochs);
+    // after an interruption, those of the epoch it ended.
+    std::size_t Position() const { return position_; }
+    std::size_t PatternsDone() const { return position_; }
 
     // The epoch with the lowest test error so far (0: none tested yet).
     std::uint64_t BestEpoch() const { return bestEpoch_; }
@@ -105,7 +121,9 @@ public:
 
 private:
     bool Fail(const std::string& message);
-    bool Learn(double& sum);
+    // Learns up to `count` patterns of the epoch in progress.
+    bool Learn(std::size_t count);
+    bool EndEpoch(EpochResult& result);
     bool Test(double& sum);
     bool WriteCheckpoint();
 
@@ -127,7 +145,12 @@ private:
     static constexpr std::size_t kPrefetchAbove = 128 * 1024;
     bool prefetch_ = false;
     std::string error_;
-    std::size_t patternsDone_ = 0;
+    // The epoch in progress: its order (shuffled runs), the patterns learned
+    // and their summed error.
+    std::vector<std::size_t> order_;
+    bool shuffled_ = false;
+    std::size_t position_ = 0;
+    double sum_ = 0.0;
 };
 
 }  // namespace NorvelHost

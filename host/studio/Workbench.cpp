@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Document.h"
+#include "InputBuffer.h"
 #include "WorkbenchShared.h"
 
 namespace NorvelStudio {
@@ -18,6 +19,7 @@ Workbench::Workbench(NorvelHost::ParadigmModule& module, std::string netPath, Li
     : module_(module), netPath_(std::move(netPath)), limits_(limits), board_(board), history_(limits.undoBytes) {}
 
 Workbench::~Workbench() {
+    trainer_.reset();
     driver_.reset();
     referenceParadigm_.reset();
     paradigm_.reset();
@@ -37,6 +39,8 @@ bool Workbench::Start(std::string& error) {
 }
 
 bool Workbench::ReplaceParadigm(NorvelHost::ParadigmModule::ParadigmPtr paradigm) {
+    // Nothing may hold the old paradigm past this point.
+    trainer_.reset();
     driver_.reset();
     paradigm_ = std::move(paradigm);
     driver_.reset(new NetworkDriver(*paradigm_));
@@ -61,7 +65,8 @@ bool Workbench::OpenDocument(const std::string& text, const std::string& name, s
     }
     // A document from outside is checked against the network it gave, as
     // the command line checks what it loads.
-    if (!NorvelHost::Document::LoadChecked(*fresh, text, name, error)) return false;
+    NorvelHost::InputBuffer in(text, name);
+    if (!NorvelHost::Document::Load(*fresh, in, false, error)) return false;
     names_.clear();
     ReplaceParadigm(std::move(fresh));
     unsaved_ = false;

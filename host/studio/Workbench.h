@@ -2,6 +2,7 @@
 #define NORVEL_STUDIO_WORKBENCH_H
 
 #include <chrono>
+#include <list>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,8 +16,11 @@
 #include "ObjectCodec.h"
 #include "ParadigmModule.h"
 #include "PatternFile.h"
+#include "Trainer.h"
 #include "ProgressBoard.h"
 #include "UndoHistory.h"
+#include "RegionMap.h"
+#include "WeightMatrix.h"
 
 namespace NorvelStudio {
 
@@ -79,23 +83,13 @@ private:
         RunState state = RunState::Idle;
         std::string reason;
         std::uint64_t trainSet = 0, testSet = 0;  // 0: none
-        bool hasGoal = false;
-        double goal = 0.0;
-        std::uint64_t maxEpochs = 0;
-        bool shuffle = false;
-        std::uint32_t seed = 0;
-        std::uint64_t patience = 0;
+        // The trainer's settings (its epochs: the page's 0, no limit, as the
+        // largest count).
+        NorvelHost::Trainer::Settings settings;
         bool stepOnly = false;
         std::uint64_t epoch = 0;
-        double error = 0.0, testError = -1.0, bestTest = -1.0;
-        std::uint64_t bestEpoch = 0;
-        std::vector<std::size_t> order;
-        std::size_t position = 0;
-        double sum = 0.0;
-        std::uint64_t stride = 1;      // patterns between looks at the clock
-        // Whether the next pattern's values are fetched ahead, as norvel
-        // train does for pattern sets larger than a core's cache.
-        bool prefetch = false;
+        double error = 0.0, testError = -1.0;
+        std::uint64_t stride = 1;  // patterns between looks at the clock
         std::vector<ProgressBoard::Point> curve;  // every `curveStride`-th epoch
         std::uint64_t curveStride = 1;
         std::vector<ProgressBoard::Point> unpublished;
@@ -103,7 +97,6 @@ private:
         std::chrono::steady_clock::time_point rateStart;
         std::uint64_t rateEpoch = 0;
         double rate = 0.0;
-        std::chrono::steady_clock::duration activeTime{};
         nlohmann::json evaluation;
         std::uint64_t published = 0;  // states made known, in order
         // Wall time spent running, all of it (commands served between the
@@ -142,6 +135,8 @@ private:
     Json Status(const Json&);
     Json Evaluate(const Json&);
     Json Regions(const Json&);
+    // The outputs over the input plane that a request asks for.
+    bool RegionMap(const Json& request, NorvelPictures::RegionMap& map, std::string& error);
     Json Picture(const Json&);
     // The pictures, one kind each.
     Json PictureOfCurve(const Json&);
@@ -149,8 +144,10 @@ private:
     Json PictureOfRegions(const Json&);
     Json PictureOfTract(const Json&);
     Json Seed(const Json&);
-    bool TractValues(const Norvel::IDX& tract, bool difference, std::vector<double>& values, std::size_t& rows,
-                     std::size_t& columns, Json& cell, std::string& error);
+    // A tract's weights as the command line's pictures read them (with
+    // `difference`, less the reference's), and how the page names a cell.
+    bool TractValues(const Norvel::IDX& tract, bool difference, NorvelPictures::WeightMatrix& matrix, Json& cell,
+                     std::string& error);
 
     // Helpers.
     bool ReadObject(const Json& request, const char* key, Norvel::IDX& index, std::string& error, bool mustExist = true);
@@ -162,6 +159,8 @@ private:
     Json Catalogue();
     Json HistoryState();
     Json Structure();
+    // What a change from structure `before` to `after` removed, in words ("" for nothing).
+    static std::string Removed(const Json& before, const Json& after);
     bool ReplaceParadigm(NorvelHost::ParadigmModule::ParadigmPtr paradigm);
     bool Snapshot(const std::string& label, UndoHistory::Step& step, std::string& error);
     bool Restore(const UndoHistory::Step& step, std::string& error);
@@ -173,7 +172,6 @@ private:
     PatternSet* FindSet(const Json& request, const char* key, std::string& error);
     bool ParseSet(PatternSet& set, std::string& error);
     bool Ends(NorvelHost::NetworkDriver::Ends& ends, std::string& error);
-    bool CellValue(Norvel::Paradigm& paradigm, const Norvel::IDX& connection, double& value);
     bool StartRun(const Json& settings, bool stepOnly, std::string& error);
     // The rates a start command gives, set on the paradigm only once the rest
     // of the command has been found right.
@@ -185,14 +183,20 @@ private:
     };
     bool ReadRunSettings(const Json& settings, bool resume, Run& next, RunRates& rates, std::string& error);
     bool PrepareRun(const Run& next, const RunRates& rates, std::string& error);
-    bool ResetRun(Run& next, bool resume, std::string& error);
-    void EndEpoch();
+    // The trainer for `next`: a new one, or with `resume` the paused run's
+    // given the new settings where it trains on the same sets.
+    bool MakeTrainer(Run& next, bool resume, std::string& error);
+    // An epoch the trainer ended: on the curve, and the run stopped where
+    // the trainer stopped or a single step is done.
+    void Record(const NorvelHost::Trainer::EpochResult& epoch);
     void Finish(const std::string& reason);
+    // Why the trainer stopped, in the page's words.
+    std::string StopReason() const;
     void Publish();
     Json RunState() const;
-    bool TestError(const PatternSet& set, double& error, std::string& message);
+    // The evaluation of the run's sets, into the run.
+    void EvaluateRun();
     bool EvaluateSet(const PatternSet& set, Json& out, std::string& error);
-    void FailRun(const std::string& message);
     // Leaves the running state for `state`, counting the time it ran.
     void LeaveRunning(enum RunState state);
 
@@ -206,11 +210,13 @@ private:
     bool endsKnown_ = false;
     std::map<std::string, std::pair<Norvel::IDX, std::string>> names_;  // custom names the studio gave
     UndoHistory history_;
-    std::vector<PatternSet> sets_;
+    // A list: the trainer holds its sets' patterns while others come and go.
+    std::list<PatternSet> sets_;
     std::uint64_t nextSetId_ = 1;
     std::string reference_;  // the marked network's document
     NorvelHost::ParadigmModule::ParadigmPtr referenceParadigm_;
     Run run_;
+    std::unique_ptr<NorvelHost::Trainer> trainer_;
     std::uint64_t changes_ = 0;  // counts every change, for the page to notice
     bool unsaved_ = false;
 };

@@ -118,17 +118,28 @@ json Workbench::Structure() {
     json layers = json::array();
     json tracts = json::array();
     std::map<ULong, int> incoming, outgoing;
-    for (const IDX& layer : Walk(Norvel::kTypeLayer, General(), limits_.pageSize)) {
+    std::map<ULong, std::size_t> nodesOf;
+    const std::vector<IDX> all = Walk(Norvel::kTypeLayer, General(), limits_.pageSize);
+    for (const IDX& layer : all) nodesOf[layer.GetIndex()] = Walk(Norvel::kTypeNode, layer, kMaxLayerValues).size();
+    for (const IDX& layer : all) {
         for (const IDX& tract : Walk(Norvel::kTypeTract, layer, limits_.pageSize)) {
-            ++incoming[tract.GetToLayerIndex().GetIndex()];
-            ++outgoing[tract.GetFromLayerIndex().GetIndex()];
+            const ULong to = tract.GetToLayerIndex().GetIndex(), from = tract.GetFromLayerIndex().GetIndex();
+            // A tract whose from-layer was deleted stays, with no connections,
+            // until a layer fills that slot again: it joins nothing meanwhile.
+            const bool joins = nodesOf.count(from) != 0;
+            if (joins) {
+                ++incoming[to];
+                ++outgoing[from];
+            }
             tracts.push_back({{"object", ObjectCodec::Encode(tract)},
                               {"name", Name(tract)},
-                              {"from", tract.GetFromLayerIndex().GetIndex()},
-                              {"to", tract.GetToLayerIndex().GetIndex()}});
+                              {"from", from},
+                              {"to", to},
+                              {"joins", joins},
+                              {"connections", joins ? nodesOf[to] * nodesOf[from] : 0}});
         }
         Norvel::Long w = 0, h = 0;
-        const std::size_t nodes = Walk(Norvel::kTypeNode, layer, kMaxLayerValues).size();
+        const std::size_t nodes = nodesOf[layer.GetIndex()];
         if (!FindLayerShape(layer, w, h) || static_cast<std::size_t>(w) * static_cast<std::size_t>(h) != nodes) {
             w = static_cast<Norvel::Long>(nodes);
             h = 1;
@@ -156,6 +167,39 @@ json Workbench::Structure() {
         out["problem"] = problem;
     }
     return out;
+}
+
+std::string Workbench::Removed(const json& before, const json& after) {
+    // What a change of structure took away, in words: the layers and tracts
+    // gone, and the tracts it left joining nothing.
+    auto find = [](const json& list, const char* key, const json& value) -> const json* {
+        for (const json& item : list) {
+            if (item[key] == value) return &item;
+        }
+        return nullptr;
+    };
+    std::vector<std::string> gone, emptied;
+    for (const json& l : before["layers"]) {
+        if (find(after["layers"], "slot", l["slot"]) == nullptr) {
+            gone.push_back(l["name"].get<std::string>() + " (" + std::to_string(l["nodes"].get<std::size_t>()) + " nodes)");
+        }
+    }
+    for (const json& t : before["tracts"]) {
+        const json* now = find(after["tracts"], "object", t["object"]);
+        const std::size_t connections = t["connections"];
+        if (now == nullptr) {
+            gone.push_back(t["name"].get<std::string>() + " (" + std::to_string(connections) + " connections)");
+        } else if (connections > 0 && !(*now)["joins"].get<bool>()) {
+            emptied.push_back((*now)["name"].get<std::string>());
+        }
+    }
+    std::string text;
+    for (std::size_t k = 0; k < gone.size(); ++k) text += (k == 0 ? "removed " : k + 1 == gone.size() ? " and " : ", ") + gone[k];
+    for (std::size_t k = 0; k < emptied.size(); ++k) {
+        text += (text.empty() ? "" : "; ") + emptied[k] +
+                " stays, with no connections: the layer it comes from is gone (a layer that takes its slot joins it again)";
+    }
+    return text;
 }
 
 json Workbench::Network(const json&) {
@@ -282,6 +326,10 @@ bool Workbench::ApplyValue(const IDX& object, ULong number, const json& value, s
 }
 
 json Workbench::Set(const json& request) {
+    // As every other edit: a value set under the running loop would be
+    // overwritten by it, and its undo step would put a mid-run value into
+    // a later network.
+    if (Training()) return Fail("training is running: pause it before changing the network");
     IDX index;
     std::string error;
     std::uint64_t number = 0;
@@ -440,6 +488,7 @@ json Workbench::Method(const json& request) {
     if (!active.IsNone() && paradigm_->ExistsObject(active)) label += " on " + Name(active);
     UndoHistory::Step before;
     if (!Snapshot(label, before, error)) return Fail(error);
+    const json structure = Structure();
     for (auto& a : arguments) *a.first = a.second;
     paradigm_->SetActiveObject(active);
     const bool done = paradigm_->ExecuteMethod(static_cast<ULong>(number), target);
@@ -455,10 +504,14 @@ json Workbench::Method(const json& request) {
         // The paradigm's way of saying that it could not act.
         out["warning"] = name + " could not act on the object given: the paradigm cleared the active object";
     }
+    const std::string removed = Removed(structure, Structure());
+    if (!removed.empty()) out["removed"] = removed;
     return out;
 }
 
 json Workbench::Rename(const json& request) {
+    // Its undo step is a snapshot of the network, which the run would leave behind.
+    if (Training()) return Fail("training is running: pause it before changing the network");
     IDX index;
     std::string error, name;
     if (!ReadObject(request, "object", index, error) || !ReadText(request, "name", limits_.nameLength, name, error)) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "SweepRule.h"
 #include "WorkbenchShared.h"
 
 namespace NorvelStudio {
@@ -19,6 +20,8 @@ using namespace WorkbenchShared;
 
 bool Workbench::Ends(NetworkDriver::Ends& ends, std::string& error) {
     if (!endsKnown_) {
+        // What the command line asks of a network it trains or runs.
+        if (!NorvelHost::SweepRule::Check(*paradigm_, error)) return false;
         if (!driver_->FindEnds(ends_)) {
             error = driver_->Error();
             return false;
@@ -98,7 +101,7 @@ json Workbench::RemovePatterns(const json& request) {
         if (set->id == run_.trainSet || set->id == run_.testSet) return Fail("the training run uses this set: stop it first");
     }
     const std::uint64_t id = set->id;
-    sets_.erase(std::remove_if(sets_.begin(), sets_.end(), [id](const PatternSet& s) { return s.id == id; }), sets_.end());
+    sets_.remove_if([id](const PatternSet& s) { return s.id == id; });
     return Patterns(request);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Document.h"
+#include "PictureSource.h"
 #include "WorkbenchShared.h"
 
 namespace NorvelStudio {
@@ -86,83 +87,50 @@ json Workbench::Forward(const json& request) {
     return out;
 }
 
-bool Workbench::CellValue(Norvel::Paradigm& paradigm, const IDX& connection, double& value) {
-    // A connection's value is its first real-valued parameter (a weight).
-    const auto* list = paradigm.GetParameterInfo(Norvel::kTypeConnection, 0);
-    for (std::size_t j = 0; list != nullptr && j < list->size(); ++j) {
-        const ParInfo* e = (*list)[j];
-        if (e == nullptr || e->IsMethod()) continue;
-        const ULong kind = ParInfo::KindOf(e->GetType());
-        if (kind != ParInfo::kContinuous && kind != ParInfo::kDiscrete) continue;
-        const ParInfo* v = paradigm.GetParameter(static_cast<ULong>(j), connection);
-        if (v == nullptr) return false;
-        value = v->GetContinuous();
-        return true;
-    }
-    return false;
-}
-
-bool Workbench::TractValues(const IDX& tract, bool difference, std::vector<double>& values, std::size_t& rows,
-                            std::size_t& columns, json& cell, std::string& error) {
+bool Workbench::TractValues(const IDX& tract, bool difference, NorvelPictures::WeightMatrix& matrix, json& cell,
+                            std::string& error) {
     if (difference && !referenceParadigm_) {
         error = "no network is marked as the reference";
         return false;
     }
-    // Rows are to-nodes, columns from-nodes, as the walk gives connections.
-    rows = Walk(Norvel::kTypeNode, tract.GetToLayerIndex(), kMaxLayerValues).size();
-    columns = Walk(Norvel::kTypeNode, tract.GetFromLayerIndex(), kMaxLayerValues).size();
-    values.clear();
+    // Rows are to-nodes, columns from-nodes, as the command line's weight
+    // pictures read them; counted first, so that no tract is read past the
+    // bound.
+    const std::size_t rows = Walk(Norvel::kTypeNode, tract.GetToLayerIndex(), kMaxLayerValues).size();
+    const std::size_t columns = Walk(Norvel::kTypeNode, tract.GetFromLayerIndex(), kMaxLayerValues).size();
     if (rows * columns > kMaxCells) {
         error = "the tract holds more than " + std::to_string(kMaxCells) + " weights";
         return false;
     }
-    values.assign(rows * columns, std::nan(""));
-    ULong valueNumber = 0;
-    bool numbered = false;
-    const auto* list = paradigm_->GetParameterInfo(Norvel::kTypeConnection, 0);
-    for (std::size_t j = 0; list != nullptr && j < list->size(); ++j) {
-        const ParInfo* e = (*list)[j];
-        const ULong kind = e != nullptr ? ParInfo::KindOf(e->GetType()) : 0;
-        if (e != nullptr && !e->IsMethod() && (kind == ParInfo::kContinuous || kind == ParInfo::kDiscrete)) {
-            valueNumber = static_cast<ULong>(j);
-            numbered = true;
-            break;
-        }
-    }
-    if (!numbered) {
-        error = "the paradigm's connections hold no real value";
+    const ULong to = tract.GetToLayerIndex().GetIndex(), from = tract.GetFromLayerIndex().GetIndex();
+    NorvelHost::PictureSource source(*paradigm_);
+    if (!source.Weights(to, from, matrix)) {
+        error = source.Error();
         return false;
     }
-    cell = {{"number", valueNumber}};
-    IDX p = tract;
-    IDX i = paradigm_->GetFirstObject(Norvel::kTypeConnection, p);
-    std::size_t walked = 0;
-    while (i.GetType() == Norvel::kTypeConnection && !paradigm_->IsEndObject(i) && walked < kMaxCells) {
-        if (walked == 0) {
-            // The page names a cell's connection by this index with its
-            // two node numbers replaced.
-            cell["object"] = ObjectCodec::Encode(i);
-            const ParInfo* e = Entry(Norvel::kTypeConnection, 0, valueNumber);
-            cell["parameter"] = e != nullptr ? e->GetName() : std::string();
-        }
-        const std::size_t r = i.GetToNodeIndex(), c = i.GetFromNodeIndex();
-        if (r < rows && c < columns) {
-            const ParInfo* v = paradigm_->GetParameter(valueNumber, i);
-            if (v != nullptr) {
-                double value = v->GetContinuous();
-                if (difference) {
-                    IDX other = i;
-                    const ParInfo* w = referenceParadigm_->ExistsObject(other)
-                                           ? referenceParadigm_->GetParameter(valueNumber, other)
-                                           : nullptr;
-                    value = w != nullptr ? value - w->GetContinuous() : std::nan("");
-                }
-                values[r * columns + c] = value;
+    if (difference) {
+        NorvelHost::PictureSource other(*referenceParadigm_);
+        NorvelPictures::WeightMatrix reference;
+        const bool known = other.Weights(to, from, reference);
+        for (std::size_t r = 0; r < matrix.rows; ++r) {
+            for (std::size_t c = 0; c < matrix.columns; ++c) {
+                double& v = matrix.values[r * matrix.columns + c];
+                v = known && r < reference.rows && c < reference.columns ? v - reference.values[r * reference.columns + c]
+                                                                         : std::nan("");
             }
         }
-        ++walked;
-        paradigm_->NextObject(i);
     }
+    // The page names a cell's connection by the first connection's index with
+    // its two node numbers replaced, and sets its weight by number.
+    ULong weight = 0;
+    if (!driver_->FindParameter(Norvel::kTypeConnection, "Weight", weight)) {
+        error = "the paradigm's connections have no \"Weight\"";
+        return false;
+    }
+    cell = {{"number", weight}, {"parameter", "Weight"}};
+    IDX parent = tract;
+    IDX first = paradigm_->GetFirstObject(Norvel::kTypeConnection, parent);
+    if (first.GetType() == Norvel::kTypeConnection && !paradigm_->IsEndObject(first)) cell["object"] = ObjectCodec::Encode(first);
     return true;
 }
 
@@ -171,10 +139,10 @@ json Workbench::Tract(const json& request) {
     std::string error;
     if (!ReadObject(request, "object", tract, error)) return Fail(error);
     const bool difference = request.value("difference", false);
-    std::vector<double> values;
-    std::size_t rows = 0, columns = 0;
+    NorvelPictures::WeightMatrix matrix;
     json cell;
-    if (!TractValues(tract, difference, values, rows, columns, cell, error)) return Fail(error);
+    if (!TractValues(tract, difference, matrix, cell, error)) return Fail(error);
+    const std::vector<double>& values = matrix.values;
     double low = 0.0, high = 0.0;
     bool any = false;
     for (double v : values) {
@@ -183,7 +151,7 @@ json Workbench::Tract(const json& request) {
         high = any ? std::max(high, v) : v;
         any = true;
     }
-    json out = {{"rows", rows}, {"columns", columns},       {"low", low},          {"high", high},
+    json out = {{"rows", matrix.rows}, {"columns", matrix.columns},       {"low", low},          {"high", high},
                 {"cell", cell}, {"difference", difference}, {"name", Name(tract)}};
     if (request.value("binary", false)) {
         // The values as bytes (little-endian doubles), for a server to send

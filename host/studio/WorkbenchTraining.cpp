@@ -1,5 +1,7 @@
 #include "Workbench.h"
 
+#include <limits>
+
 #include "Evaluation.h"
 #include "NumberText.h"
 #include "Trainer.h"
@@ -12,12 +14,23 @@ using Norvel::IDX;
 using Norvel::ParInfo;
 using Norvel::ULong;
 using NorvelHost::NetworkDriver;
+using NorvelHost::Trainer;
 using namespace WorkbenchShared;
 
-// ---- training
+namespace {
+
+// The page's "no limit" (0 epochs) as the trainer's last epoch.
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t PageEpochs(std::uint64_t epochs) { return epochs == kNoLimit ? 0 : epochs; }
+
+}  // namespace
+
+// ---- training: the command line's trainer, run in slices between commands
 
 json Workbench::RunState() const {
     static const char* const names[] = {"idle", "running", "paused", "finished"};
+    const Trainer::Settings& s = run_.settings;
     json out = {{"state", names[static_cast<int>(run_.state)]},
                 {"epoch", run_.epoch},
                 {"error", run_.error},
@@ -26,9 +39,10 @@ json Workbench::RunState() const {
                 {"reason", run_.reason},
                 {"trainSet", run_.trainSet},
                 {"testSet", run_.testSet ? json(run_.testSet) : json(nullptr)},
-                {"goal", run_.hasGoal ? json(run_.goal) : json(nullptr)},
-                {"maxEpochs", run_.maxEpochs},
+                {"goal", s.hasGoal ? json(s.goal) : json(nullptr)},
+                {"maxEpochs", PageEpochs(s.epochs)},
                 {"changes", changes_},
+                {"unsaved", unsaved_},
                 {"sequence", run_.published},
                 {"seconds", run_.seconds + (run_.state == RunState::Running
                                                 ? std::chrono::duration<double>(std::chrono::steady_clock::now() -
@@ -50,16 +64,23 @@ bool Workbench::StartRun(const json& settings, bool stepOnly, std::string& error
         error = "training is running already";
         return false;
     }
-    const bool resume = run_.state == RunState::Paused;
+    const bool resume = run_.state == RunState::Paused && trainer_ != nullptr;
     Run next;
     if (resume) next = run_;
     RunRates rates;
-    if (!ReadRunSettings(settings, resume, next, rates, error) || !PrepareRun(next, rates, error) ||
-        !ResetRun(next, resume, error)) {
-        return false;
+    if (!ReadRunSettings(settings, resume, next, rates, error) || !PrepareRun(next, rates, error)) return false;
+    if (!resume) {
+        // One undo step goes back to the network before the run.
+        if (!Remember("training", error)) return false;
+        next.epoch = 0;
+        next.curve.clear();
+        next.curveStride = 1;
+        next.curveRestart = true;
+        next.testError = -1.0;
+        next.seconds = 0.0;
     }
+    if (!MakeTrainer(next, resume, error)) return false;
     next.state = RunState::Running;
-    if (!resume) next.seconds = 0.0;
     next.runningSince = std::chrono::steady_clock::now();
     next.stepOnly = stepOnly;
     next.reason.clear();
@@ -75,6 +96,7 @@ bool Workbench::StartRun(const json& settings, bool stepOnly, std::string& error
 }
 
 bool Workbench::ReadRunSettings(const json& settings, bool resume, Run& next, RunRates& rates, std::string& error) {
+    Trainer::Settings& s = next.settings;
     if (!resume || settings.contains("trainSet")) {
         PatternSet* set = FindSet(settings, "trainSet", error);
         if (set == nullptr) return false;
@@ -88,9 +110,9 @@ bool Workbench::ReadRunSettings(const json& settings, bool resume, Run& next, Ru
             next.testSet = test->id;
         }
     }
-    std::uint64_t maxEpochs = 0, patience = 0;
-    if (!ReadCount(settings, "epochs", resume ? next.maxEpochs : 1000, std::uint64_t(1) << 40, maxEpochs, error) ||
-        !ReadCount(settings, "patience", resume ? next.patience : 0, std::uint64_t(1) << 40, patience, error)) {
+    std::uint64_t epochs = 0, patience = 0;
+    if (!ReadCount(settings, "epochs", resume ? PageEpochs(s.epochs) : 1000, std::uint64_t(1) << 40, epochs, error) ||
+        !ReadCount(settings, "patience", resume ? s.patience : 0, std::uint64_t(1) << 40, patience, error)) {
         return false;
     }
     bool hasGoal = false;
@@ -101,22 +123,23 @@ bool Workbench::ReadRunSettings(const json& settings, bool resume, Run& next, Ru
         return false;
     }
     if (settings.contains("goal")) {
-        next.hasGoal = hasGoal;
-        next.goal = goal;
+        s.hasGoal = hasGoal;
+        s.goal = goal;
     }
     if (settings.contains("shuffle")) {
         if (!settings["shuffle"].is_boolean()) {
             error = "\"shuffle\" must be true or false";
             return false;
         }
-        next.shuffle = settings["shuffle"].get<bool>();
+        s.shuffle = settings["shuffle"].get<bool>();
     }
     std::uint64_t seed = 0;
-    if (!ReadCount(settings, "seed", resume ? next.seed : 0, 0xFFFFFFFFu, seed, error)) return false;
-    next.seed = static_cast<std::uint32_t>(seed);
-    next.maxEpochs = maxEpochs;
-    next.patience = patience;
-    if (next.patience > 0 && next.testSet == 0) {
+    if (!ReadCount(settings, "seed", resume ? s.seed : 0, 0xFFFFFFFFu, seed, error)) return false;
+    s.seed = static_cast<std::uint32_t>(seed);
+    s.epochs = epochs == 0 ? kNoLimit : epochs;
+    s.patience = patience;
+    s.precision = kDigits;
+    if (s.patience > 0 && next.testSet == 0) {
         error = "patience needs a test set";
         return false;
     }
@@ -144,35 +167,23 @@ bool Workbench::PrepareRun(const Run& next, const RunRates& rates, std::string& 
     return true;
 }
 
-bool Workbench::ResetRun(Run& next, bool resume, std::string& error) {
-    if (!resume) {
-        // One undo step goes back to the network before the run.
-        if (!Remember("training", error)) return false;
-        next.epoch = 0;
-        next.curve.clear();
-        next.curveStride = 1;
-        next.curveRestart = true;
-        next.bestTest = -1.0;
-        next.testError = -1.0;
-        next.position = 0;
-        next.sum = 0.0;
+bool Workbench::MakeTrainer(Run& next, bool resume, std::string& error) {
+    json trainKey = {{"set", next.trainSet}}, testKey = {{"set", next.testSet}};
+    PatternSet* train = FindSet(trainKey, "set", error);
+    PatternSet* test = next.testSet != 0 ? FindSet(testKey, "set", error) : nullptr;
+    if (train == nullptr || (next.testSet != 0 && test == nullptr)) return false;
+    next.settings.patternsName = train->name;
+    next.settings.testName = test != nullptr ? test->name : std::string();
+    if (resume && next.trainSet == run_.trainSet && next.testSet == run_.testSet) {
+        // The paused run goes on where it stopped, in the epoch it was in.
+        trainer_->ChangeSettings(next.settings);
+        return true;
     }
-    json key = {{"set", next.trainSet}};
-    const auto& patterns = FindSet(key, "set", error)->file.Patterns();
-    const std::size_t n = patterns.Size();
-    next.prefetch = patterns.AllValues().size * sizeof(double) > kPrefetchAbove;
-    if (next.order.size() != n || !resume) {
-        next.order.resize(n);
-        for (std::size_t k = 0; k < n; ++k) next.order[k] = k;
-        if (next.shuffle) next.order = NorvelHost::Trainer::Order(n, next.seed, next.epoch + 1);
-        next.position = 0;
-        next.sum = 0.0;
-    }
+    // New sets start a new epoch; the epochs are counted on.
+    next.settings.resumeAfter = resume ? next.epoch : 0;
+    trainer_.reset(new Trainer(*paradigm_, ends_, train->file.Patterns(), test != nullptr ? &test->file.Patterns() : nullptr,
+                               next.settings));
     return true;
-}
-
-void Workbench::FailRun(const std::string& message) {
-    Finish("stopped: " + message);
 }
 
 void Workbench::LeaveRunning(enum RunState state) {
@@ -182,11 +193,29 @@ void Workbench::LeaveRunning(enum RunState state) {
     run_.state = state;
 }
 
+std::string Workbench::StopReason() const {
+    if (!trainer_) return "stopped";
+    const Trainer::Settings& s = trainer_->CurrentSettings();
+    switch (trainer_->Stopped()) {
+        case Trainer::Stop::Goal: return "reached the goal";
+        case Trainer::Stop::Epochs: return "ran all " + std::to_string(s.epochs) + " epochs";
+        case Trainer::Stop::Patience:
+            return "no better on the test set for " + std::to_string(s.patience) + " epochs (best at epoch " +
+                   std::to_string(trainer_->BestEpoch()) + ")";
+        case Trainer::Stop::Failed: return "stopped: " + trainer_->Error();
+        default: return "stopped";
+    }
+}
+
 void Workbench::Finish(const std::string& reason) {
     LeaveRunning(RunState::Finished);
     run_.reason = reason;
-    run_.position = 0;
-    run_.sum = 0.0;
+    trainer_.reset();
+    EvaluateRun();
+    Publish();
+}
+
+void Workbench::EvaluateRun() {
     json evaluation = json::object();
     for (std::uint64_t id : {run_.trainSet, run_.testSet}) {
         if (id == 0) continue;
@@ -197,50 +226,16 @@ void Workbench::Finish(const std::string& reason) {
         if (s != nullptr && EvaluateSet(*s, e, error)) evaluation[id == run_.trainSet ? "train" : "test"] = e;
     }
     run_.evaluation = evaluation;
-    Publish();
 }
 
-bool Workbench::TestError(const PatternSet& set, double& error, std::string& message) {
-    // Passes forward leave activations that a tract from a layer to itself
-    // reads in the next step: learning goes on from those it had, and the
-    // error is summed as the command line's trainer sums it.
-    std::vector<double> activations;
-    if (!driver_->ReadActivations(activations)) {
-        message = driver_->Error();
-        return false;
-    }
-    NorvelHost::Evaluation evaluation(ends_.outputNodes.size());
-    if (!evaluation.Measure(*driver_, ends_, set.file.Patterns(), set.name, message)) return false;
-    if (!driver_->WriteActivations(activations)) {
-        message = driver_->Error();
-        return false;
-    }
-    error = evaluation.Result().sumSquaredError;
-    return true;
-}
-
-void Workbench::EndEpoch() {
+void Workbench::Record(const Trainer::EpochResult& epoch) {
     Run& r = run_;
-    ++r.epoch;
-    r.error = r.sum;
-    r.sum = 0.0;
-    r.position = 0;
+    r.epoch = epoch.epoch;
+    r.error = epoch.error;
     ProgressBoard::Point point{r.epoch, r.error, -1.0};
-    if (r.testSet != 0) {
-        json key = {{"set", r.testSet}};
-        std::string error;
-        PatternSet* s = FindSet(key, "set", error);
-        double test = 0.0;
-        if (s == nullptr || !TestError(*s, test, error)) {
-            FailRun(error);
-            return;
-        }
-        r.testError = test;
-        point.test = test;
-        if (r.bestTest < 0.0 || test < r.bestTest) {
-            r.bestTest = test;
-            r.bestEpoch = r.epoch;
-        }
+    if (epoch.tested) {
+        r.testError = epoch.testError;
+        point.test = epoch.testError;
     }
     if (r.epoch % r.curveStride == 0) {
         if (r.curve.size() >= kMaxCurvePoints) {
@@ -257,64 +252,50 @@ void Workbench::EndEpoch() {
             if (!r.curveRestart) r.unpublished.push_back(point);
         }
     }
-    // Shuffled as the command line shuffles: each epoch's order a function
-    // of the seed and the epoch alone.
-    if (r.shuffle) r.order = NorvelHost::Trainer::Order(r.order.size(), r.seed, r.epoch + 1);
-    if (r.hasGoal && r.error <= r.goal) {
-        Finish("reached the goal");
-    } else if (r.maxEpochs > 0 && r.epoch >= r.maxEpochs) {
-        Finish("ran all " + std::to_string(r.maxEpochs) + " epochs");
-    } else if (r.patience > 0 && r.epoch - r.bestEpoch >= r.patience) {
-        Finish("no better on the test set for " + std::to_string(r.patience) + " epochs (best at epoch " +
-               std::to_string(r.bestEpoch) + ")");
+    if (trainer_->Stopped() != Trainer::Stop::Running) {
+        Finish(StopReason());
     } else if (r.stepOnly) {
         LeaveRunning(RunState::Paused);
         r.reason = "one epoch";
-        json evaluation = json::object();
-        for (std::uint64_t id : {r.trainSet, r.testSet}) {
-            if (id == 0) continue;
-            json key = {{"set", id}};
-            std::string error;
-            PatternSet* s = FindSet(key, "set", error);
-            json e;
-            if (s != nullptr && EvaluateSet(*s, e, error)) evaluation[id == r.trainSet ? "train" : "test"] = e;
-        }
-        r.evaluation = evaluation;
+        EvaluateRun();
     }
 }
 
 void Workbench::TrainSlice(std::chrono::microseconds budget) {
     using Clock = std::chrono::steady_clock;
     if (run_.state != RunState::Running) return;
+    if (!trainer_) {
+        Finish("stopped");
+        return;
+    }
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + budget;
     json key = {{"set", run_.trainSet}};
     std::string error;
-    PatternSet* set = FindSet(key, "set", error);
+    const PatternSet* set = FindSet(key, "set", error);
     if (set == nullptr) {
-        FailRun(error);
+        Finish("stopped: " + error);
         return;
     }
-    const auto& patterns = set->file.Patterns();
+    const std::size_t total = set->file.Patterns().Size();
+    // Whatever the slice learns leaves the network unlike any file.
+    unsaved_ = true;
     std::uint64_t sinceLook = 0;
     Clock::time_point lastLook = start;
+    Trainer::EpochResult epoch;
     while (run_.state == RunState::Running) {
-        const NorvelHost::PatternSet::Pattern p = patterns[run_.order[run_.position]];
-        if (run_.prefetch) {
-            const auto next = patterns[run_.order[run_.position + 1 < patterns.Size() ? run_.position + 1 : 0]];
-            NetworkDriver::Prefetch(next.inputs);
-            NetworkDriver::Prefetch(next.targets);
-        }
-        double patternError = 0.0;
-        if (!driver_->TrainPattern(ends_, p.inputs, p.targets, patternError)) {
-            FailRun(set->name + ":" + std::to_string(p.line) + ": " + driver_->Error());
+        Trainer& trainer = *trainer_;
+        const std::size_t before = trainer.Position();
+        if (!trainer.Advance(static_cast<std::size_t>(run_.stride - sinceLook), epoch)) {
+            Finish(StopReason());
             break;
         }
-        run_.sum += patternError;
-        if (++run_.position == patterns.Size()) EndEpoch();
+        const std::size_t learned = epoch.epoch != 0 ? total - before : trainer.Position() - before;
+        if (epoch.epoch != 0) Record(epoch);
         // The clock is read every `stride` patterns, the stride chosen so that
         // a look comes about every 0.2 ms to 1 ms.
-        if (++sinceLook >= run_.stride) {
+        sinceLook += learned > 0 ? learned : 1;
+        if (sinceLook >= run_.stride) {
             const Clock::time_point now = Clock::now();
             const auto gap = now - lastLook;
             if (gap < std::chrono::microseconds(200) && run_.stride < (1u << 20)) run_.stride *= 2;
@@ -345,15 +326,7 @@ json Workbench::Train(const json& request) {
         if (run_.state != RunState::Running) return Fail("training is not running");
         LeaveRunning(RunState::Paused);
         run_.reason = "paused";
-        json evaluation = json::object();
-        for (std::uint64_t id : {run_.trainSet, run_.testSet}) {
-            if (id == 0) continue;
-            json key = {{"set", id}};
-            PatternSet* s = FindSet(key, "set", error);
-            json e;
-            if (s != nullptr && EvaluateSet(*s, e, error)) evaluation[id == run_.trainSet ? "train" : "test"] = e;
-        }
-        run_.evaluation = evaluation;
+        EvaluateRun();
         Publish();
     } else if (action == "stop") {
         if (run_.state != RunState::Running && run_.state != RunState::Paused) return Fail("training is not running");
@@ -373,9 +346,21 @@ bool Workbench::EvaluateSet(const PatternSet& set, json& out, std::string& error
         error = set.name + ": the patterns hold no targets";
         return false;
     }
-    // The command line's evaluation, so that both show the same figures.
+    // The command line's evaluation, so that both show the same figures;
+    // the activations its passes change are put back, so that a measurement
+    // leaves the network as training left it.
+    std::vector<double> activations;
+    if (!driver_->ReadActivations(activations)) {
+        error = driver_->Error();
+        return false;
+    }
     NorvelHost::Evaluation evaluation(ends.outputNodes.size());
-    if (!evaluation.Measure(*driver_, ends, set.file.Patterns(), set.name, error)) return false;
+    const bool measured = evaluation.Measure(*driver_, ends, set.file.Patterns(), set.name, error);
+    if (!driver_->WriteActivations(activations)) {
+        error = driver_->Error();
+        return false;
+    }
+    if (!measured) return false;
     const NorvelHost::Evaluation::Summary r = evaluation.Result();
     out = {{"set", set.id},
            {"name", set.name},

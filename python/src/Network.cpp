@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Document.h"
+#include "InputBuffer.h"
 #include "NetworkBuilder.h"
 #include "SweepRule.h"
 #include "PictureSource.h"
@@ -49,9 +50,9 @@ bool Network::Build(const std::vector<LayerShape>& layers, const std::vector<Tra
 
 bool Network::Load(const std::string& text, const std::string& name, bool lenient) {
     std::string error;
-    const bool loaded = lenient ? NorvelHost::Document::Load(*paradigm_, text, name, error)
-                                : NorvelHost::Document::LoadChecked(*paradigm_, text, name, error);
-    if (!loaded) return Fail(error);
+    // The command line's one way of loading a document, its messages included.
+    NorvelHost::InputBuffer in(text, name);
+    if (!NorvelHost::Document::Load(*paradigm_, in, lenient, error)) return Fail(error);
     return true;
 }
 

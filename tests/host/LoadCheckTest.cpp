@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Document.h"
+#include "InputBuffer.h"
 #include "LoadCheck.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
@@ -34,7 +35,8 @@ TEST(LoadCheck, ACheckedLoadNamesWhatDidNotComeBack) {
     ASSERT_TRUE(Document::Save(*original, 6, text, error)) << error;
 
     auto whole = module.Create();
-    ASSERT_TRUE(Document::LoadChecked(*whole, text, "net", error)) << error;
+    NorvelHost::InputBuffer wholeInput(text, "net");
+    ASSERT_TRUE(Document::Load(*whole, wholeInput, false, error)) << error;
     std::string problem;
     ASSERT_TRUE(NorvelHost::SweepRule::Check(*whole, problem)) << problem;
 
@@ -54,7 +56,8 @@ TEST(LoadCheck, ACheckedLoadNamesWhatDidNotComeBack) {
         ASSERT_NE(at, std::string::npos) << d.find << "\n" << text;
         damaged.replace(at, std::string(d.find).size(), d.replace);
         auto paradigm = module.Create();
-        EXPECT_FALSE(Document::LoadChecked(*paradigm, damaged, "net", error)) << d.find;
+        NorvelHost::InputBuffer input(damaged, "net");
+        EXPECT_FALSE(Document::Load(*paradigm, input, false, error)) << d.find;
         EXPECT_EQ(error, d.error) << damaged;
         // The reader alone takes it.
         auto lenient = module.Create();

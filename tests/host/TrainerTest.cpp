@@ -134,6 +134,72 @@ TEST_F(TrainerTest, StopsAtTheGoalTheEpochsOrAFailure) {
     EXPECT_EQ(trainer.Error(), "epoch 1: the summed squared error is not finite; a smaller --eta may help");
 }
 
+// A front end that runs the loop in slices of a few patterns (the studio)
+// trains the very network that whole epochs train, epoch for epoch.
+TEST_F(TrainerTest, SlicesOfPatternsTrainAsWholeEpochsDo) {
+    Trainer::Settings settings;
+    settings.epochs = 40;
+    settings.shuffle = true;
+    settings.seed = 3;
+    std::vector<Trainer::EpochResult> whole;
+    const std::string expected = Train(settings, &xor_, &whole);
+    ASSERT_EQ(whole.size(), 40u);
+
+    for (const std::size_t slice : {std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(1000)}) {
+        ParadigmModule::ParadigmPtr paradigm = Network();
+        NetworkDriver driver(*paradigm);
+        NetworkDriver::Ends ends;
+        ASSERT_TRUE(driver.FindEnds(ends));
+        Trainer trainer(*paradigm, ends, xor_, &xor_, settings);
+        std::vector<Trainer::EpochResult> sliced;
+        Trainer::EpochResult epoch;
+        while (trainer.Advance(slice, epoch)) {
+            EXPECT_EQ(epoch.epoch == 0, trainer.Position() != 0) << "slice " << slice;
+            if (epoch.epoch != 0) sliced.push_back(epoch);
+        }
+        EXPECT_EQ(trainer.Stopped(), Trainer::Stop::Epochs) << trainer.Error();
+        ASSERT_EQ(sliced.size(), whole.size()) << "slice " << slice;
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            EXPECT_EQ(sliced[k].epoch, whole[k].epoch);
+            EXPECT_EQ(sliced[k].error, whole[k].error) << "slice " << slice << ", epoch " << k + 1;
+            EXPECT_EQ(sliced[k].testError, whole[k].testError);
+        }
+        std::string text, error;
+        ASSERT_TRUE(trainer.Result(text, error)) << error;
+        EXPECT_EQ(text, expected) << "slice " << slice;
+    }
+}
+
+// New stops for the rest of a run: from the epoch in progress on; a run that
+// has run its new number of epochs stops between two epochs at once.
+TEST_F(TrainerTest, ChangedSettingsHoldForTheRestOfTheRun) {
+    ParadigmModule::ParadigmPtr paradigm = Network();
+    NetworkDriver driver(*paradigm);
+    NetworkDriver::Ends ends;
+    ASSERT_TRUE(driver.FindEnds(ends));
+    Trainer::Settings settings;
+    settings.epochs = 100;
+    Trainer trainer(*paradigm, ends, xor_, nullptr, settings);
+    Trainer::EpochResult epoch;
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(trainer.Step(epoch));
+    ASSERT_TRUE(trainer.Advance(2, epoch));
+    settings.epochs = 12;
+    trainer.ChangeSettings(settings);
+    EXPECT_EQ(trainer.Stopped(), Trainer::Stop::Running);  // in the middle of epoch 11
+    int epochs = 0;
+    while (trainer.Step(epoch)) ++epochs;
+    EXPECT_EQ(epochs, 2);
+    EXPECT_EQ(trainer.Epoch(), 12u);
+    EXPECT_EQ(trainer.Stopped(), Trainer::Stop::Epochs);
+
+    Trainer other(*paradigm, ends, xor_, nullptr, Trainer::Settings());
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(other.Step(epoch));
+    settings.epochs = 5;
+    other.ChangeSettings(settings);
+    EXPECT_EQ(other.Stopped(), Trainer::Stop::Epochs);
+    EXPECT_FALSE(other.Step(epoch));
+}
+
 TEST_F(TrainerTest, ACheckpointThatCannotBeWrittenStopsTheRun) {
     ScratchDir dir("trainer-checkpoint");
     Trainer::Settings settings;

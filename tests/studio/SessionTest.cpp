@@ -24,6 +24,7 @@
 #include "ParadigmModule.h"
 #include "PatternFile.h"
 #include "StudioSession.h"
+#include "../host/ScratchDir.h"
 
 using nlohmann::json;
 using NorvelStudio::StudioSession;
@@ -315,8 +316,7 @@ TEST_P(RetrovaneSession, TrainsAsTheCommandLineDoesAndUndoesTheRun) {
             ASSERT_TRUE(driver.PresentPattern(ends, p.inputs, &p.targets) && driver.Upsweep() && driver.Downsweep());
         }
     }
-    // The evaluation at the end runs every pattern forward once.
-    for (const auto& p : patterns.Patterns()) ASSERT_TRUE(driver.PresentPattern(ends, p.inputs, nullptr) && driver.Upsweep());
+    // The evaluation at the end leaves the network as training left it.
     std::string expected;
     ASSERT_TRUE(NorvelHost::Document::Save(*paradigm, 17, expected, error));
     EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], expected);
@@ -351,6 +351,18 @@ TEST_P(RetrovaneSession, StepsPausesResumesAndStops) {
     Ok(*s, {{"command", "train"}, {"action", "stop"}});
     EXPECT_EQ(Ok(*s, {{"command", "status"}})["run"]["state"], "finished");
     EXPECT_NE(Refused(*s, {{"command", "train"}, {"action", "stop"}}).find("not running"), std::string::npos);
+}
+
+// The command line's stops: a run whose error is no longer a number ends
+// with the trainer's reason instead of running its epochs.
+TEST_P(RetrovaneSession, ANonFiniteErrorStopsTheRun) {
+    const unsigned wild = Ok(*s, {{"command", "addPatterns"}, {"name", "wild.txt"}, {"text", "0 1 1\n1 1 1e200\n"}})["id"];
+    Ok(*s, {{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", wild}, {"epochs", 100}}}});
+    json run = AwaitRun(*s);
+    EXPECT_EQ(run["state"], "finished");
+    EXPECT_EQ(run["epoch"], 0);
+    EXPECT_NE(run["reason"].get<std::string>().find("epoch 1: the summed squared error is not finite"), std::string::npos)
+        << run.dump();
 }
 
 TEST_P(RetrovaneSession, TestSetPatienceEndsTheRun) {
@@ -402,9 +414,19 @@ TEST_P(RetrovaneSession, HeatMapForwardPassRegionsAndComparison) {
     EXPECT_EQ(regions["points"].size(), 4u);
 }
 
+// The name of the running test, for a folder of its own.
+std::string TestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '-';
+    }
+    return name;
+}
+
 TEST_P(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
-    const std::string path = ::testing::TempDir() + "studio_session_net.nnml";
-    std::remove(path.c_str());
+    ScratchDir dir(TestName());
+    const std::string path = dir.Path("studio_session_net.nnml");
     const std::string text = Ok(*s, {{"command", "document"}})["text"];
     {
         std::ofstream(path) << text;
@@ -415,8 +437,7 @@ TEST_P(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
     const json connection = FirstConnection(*saving, 1, 0);
     Ok(*saving, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", -2.5}});
     // Save writes NET, whatever file a command names.
-    const std::string elsewhere = ::testing::TempDir() + "studio_session_elsewhere.nnml";
-    std::remove(elsewhere.c_str());
+    const std::string elsewhere = dir.Path("studio_session_elsewhere.nnml");
     Ok(*saving, {{"command", "save"}, {"path", elsewhere}, {"file", elsewhere}, {"name", elsewhere}});
     EXPECT_FALSE(std::ifstream(elsewhere).good());
     std::ifstream in(path);
@@ -432,7 +453,87 @@ TEST_P(RetrovaneSession, OpensSavesAndRefusesHostileDocuments) {
                   std::string::npos);
     }
     EXPECT_EQ(Ok(*saving, {{"command", "document"}})["text"], saved.str());
-    std::remove(path.c_str());
+}
+
+// While the loop runs, every edit waits for a pause: a weight set under it
+// would be overwritten, and its undo step would bring a mid-run value back.
+// Saving goes on, and what the run learns after a save is unsaved again.
+TEST_P(RetrovaneSession, EditsWaitForAPauseAndASaveDuringARunStaysHonest) {
+    ScratchDir dir(TestName());
+    const std::string path = dir.Path("net.nnml");
+    ScratchDir::Write(path, Ok(*s, {{"command", "document"}})["text"]);
+    auto saving = OpenSession(NORVEL_TEST_MODULE, GetParam(), path);
+    ASSERT_TRUE(saving);
+    const unsigned patterns = Ok(*saving, {{"command", "addPatterns"}, {"name", "xor.txt"}, {"text", kXor}})["id"];
+    const json connection = FirstConnection(*saving, 1, 0);
+    Ok(*saving, {{"command", "train"}, {"action", "start"}, {"settings", {{"trainSet", patterns}, {"epochs", 0}}}});
+    const std::string refusals[] = {
+        Refused(*saving, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", 1.5}}),
+        Refused(*saving, {{"command", "rename"}, {"object", Layer(0)}, {"name", "inputs"}}),
+    };
+    for (const std::string& r : refusals) EXPECT_NE(r.find("pause it"), std::string::npos) << r;
+    Ok(*saving, {{"command", "save"}});
+    const std::uint64_t savedAt = Ok(*saving, {{"command", "status"}})["run"]["epoch"];
+    for (int i = 0; i < 2000 && Ok(*saving, {{"command", "status"}})["run"]["epoch"].get<std::uint64_t>() <= savedAt + 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Ok(*saving, {{"command", "train"}, {"action", "pause"}});
+    EXPECT_NE(ScratchDir::Read(path), Ok(*saving, {{"command", "document"}})["text"].get<std::string>());
+    EXPECT_TRUE(Ok(*saving, {{"command", "network"}})["unsaved"].get<bool>());
+    EXPECT_TRUE(Ok(*saving, {{"command", "status"}})["run"]["unsaved"].get<bool>());
+    // Paused, the weight can be set, and the run goes on from it.
+    Ok(*saving, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", 1.5}});
+    Ok(*saving, {{"command", "save"}});
+    EXPECT_FALSE(Ok(*saving, {{"command", "network"}})["unsaved"].get<bool>());
+}
+
+// A picture leaves the network as it was: the regions' passes forward put
+// back every activation they change.
+TEST_P(RetrovaneSession, PicturesLeaveTheNetworkAsItWas) {
+    Ok(*s, {{"command", "forward"}, {"set", xor_}, {"index", 2}});
+    const std::string before = Ok(*s, {{"command", "document"}})["text"];
+    const json history = Ok(*s, {{"command", "network"}})["history"];
+    const json requests[] = {
+        {{"command", "picture"}, {"kind", "regions"}, {"set", xor_}, {"resolution", 12}},
+        {{"command", "regions"}, {"set", xor_}, {"resolution", 10}},
+        {{"command", "picture"}, {"kind", "network"}},
+        {{"command", "picture"}, {"kind", "tract"}, {"object", TractObject(1, 0)}},
+        {{"command", "evaluate"}, {"set", xor_}},
+    };
+    for (const json& r : requests) {
+        Ok(*s, r);
+        EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], before) << r.dump();
+    }
+    EXPECT_EQ(Ok(*s, {{"command", "network"}})["history"], history);
+}
+
+// The diagram is `norvel plot net`'s: a tract too large to draw its
+// connections still shows the range of its weights.
+TEST_P(RetrovaneSession, TheDiagramShowsTheWeightRangeOfLargeTracts) {
+    auto big = OpenSession(NORVEL_TEST_MODULE, GetParam());
+    ASSERT_TRUE(big);
+    Build(*big, {100, 50, 2});  // 5000 weights from the input layer
+    const std::string svg = Ok(*big, {{"command", "picture"}, {"kind", "network"}})["svg"];
+    EXPECT_EQ(svg.find("no weights"), std::string::npos);
+    EXPECT_NE(svg.find("50\xC3\x97" "100, w \xE2\x88\x92"), std::string::npos) << svg;
+}
+
+// Deleting a layer that tracts use says what goes with it, and what stays
+// is drawn as it is: the tract out of it joins nothing until a layer takes
+// its slot again.
+TEST_P(RetrovaneSession, DeletingALayerSaysWhatItRemoves) {
+    json answer = Ok(*s, {{"command", "method"}, {"number", MethodByMeta(*s, 9)}, {"object", Layer(1)}});
+    const std::string removed = answer.value("removed", "");
+    EXPECT_NE(removed.find("Layer(1) (2 nodes)"), std::string::npos) << answer.dump();
+    EXPECT_NE(removed.find("Tract(1,0) (4 connections)"), std::string::npos) << removed;
+    EXPECT_NE(removed.find("Tract(2,1) stays, with no connections"), std::string::npos) << removed;
+    json network = Ok(*s, {{"command", "network"}});
+    ASSERT_EQ(network["tracts"].size(), 1u);
+    EXPECT_FALSE(network["tracts"][0]["joins"].get<bool>());
+    EXPECT_EQ(network["tracts"][0]["connections"], 0);
+    const std::string svg = Ok(*s, {{"command", "picture"}, {"kind", "network"}})["svg"];
+    EXPECT_NE(svg.find("0 tracts"), std::string::npos) << svg.substr(0, 1000);
+    EXPECT_EQ(svg.find("no weights"), std::string::npos);
 }
 
 TEST_P(RetrovaneSession, AnswersEachCallerItsOwnCommand) {
@@ -494,7 +595,8 @@ TEST_P(SessionLimits, UndoForgetsTheOldestStepsPastItsBytes) {
 }
 
 TEST_P(SessionLimits, OpenSaysWhatCannotBeLoaded) {
-    const std::string dir = ::testing::TempDir();
+    ScratchDir scratch(TestName());
+    const std::string dir = scratch.Root() + "/";
     const std::string broken = dir + "studio_broken.nnml";
     {
         std::ofstream(broken) << "<NNML><General>";
@@ -518,7 +620,6 @@ TEST_P(SessionLimits, OpenSaysWhatCannotBeLoaded) {
         EXPECT_FALSE(StudioSession::Open(c.options, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
-    std::remove(broken.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, SessionLimits, kOwners,
