@@ -270,6 +270,7 @@ void TopovaneParadigm::ResetAll() {
         DrawCodebook(layer);
         std::fill(layer.act.begin(), layer.act.end(), 0.0);
         std::fill(layer.distance.begin(), layer.distance.end(), 0.0);
+        layer.winnerKnown = false;
     }
     step = 0;
     tse = 0.0;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Logistic.h"
@@ -20,6 +21,34 @@ double Factor(double q, double sigma) noexcept {
     if (q == 0.0) return 1.0;
     if (!(sigma > 0.0)) return 0.0;
     return PortableExp(-q / (2.0 * sigma * sigma));
+}
+
+constexpr ULong kNone = 0xFFFFFFFFu;
+
+// The unit of least distance and the next, ties to the lower index; with
+// plain comparisons first, and in NaN's order when a NaN took a place.
+void BestTwo(const double* d, std::size_t n, ULong& best, ULong& second) noexcept {
+    best = 0;
+    second = kNone;
+    for (ULong i = 1; i < n; ++i) {
+        if (d[i] < d[best]) {
+            second = best;
+            best = i;
+        } else if (second == kNone || d[i] < d[second]) {
+            second = i;
+        }
+    }
+    if (d[best] == d[best] && (second == kNone || d[second] == d[second])) return;
+    best = 0;
+    second = kNone;
+    for (ULong i = 1; i < n; ++i) {
+        if (Nearer(d[i], d[best])) {
+            second = best;
+            best = i;
+        } else if (second == kNone || Nearer(d[i], d[second])) {
+            second = i;
+        }
+    }
 }
 
 }  // namespace
@@ -69,31 +98,39 @@ double TopovaneParadigm::Sigma() const noexcept {
 // [2W, 2W + H): the row factors. A unit's neighbourhood value is its
 // column factor times its row factor: e^(-(dx² + dy²) / 2σ²).
 void TopovaneParadigm::FillFactors(MapLayer& map, ULong winner, double sigma) const noexcept {
-    const Long W = map.width;
-    const Long H = map.height;
+    if (map.factorsKnown && map.factorsWinner == winner && map.factorsTopology == topology &&
+        std::memcmp(&map.factorsSigma, &sigma, sizeof sigma) == 0) {
+        return;
+    }
+    const ULong W = static_cast<ULong>(map.width);
+    const ULong H = static_cast<ULong>(map.height);
     double wx = 0.0, wy = 0.0;
-    GridPosition(winner, W, topology, wx, wy);
-    const ULong winnerRow = winner / static_cast<ULong>(W);
+    GridPosition(winner, map.width, topology, wx, wy);
+    const ULong winnerRow = winner / W;
     double* same = map.factors.data();
     double* other = same + W;
     double* rows = other + W;
-    for (Long r = 0; r < H; ++r) {
+    for (ULong r = 0; r < H; ++r) {
         double x = 0.0, y = 0.0;
-        GridPosition(static_cast<ULong>(r) * static_cast<ULong>(W), W, topology, x, y);
+        CellPosition(r, 0, topology, x, y);
         const double dy = y - wy;
         rows[r] = Factor(dy * dy, sigma);
     }
     for (int parity = 0; parity < 2; ++parity) {
         // A row of the winner's parity, or of the other one.
-        const ULong row = parity == 0 ? winnerRow : (winnerRow == 0 ? 1u : winnerRow - 1);
+        const ULong row = parity == 0 ? winnerRow : winnerRow + 1;
         double* to = parity == 0 ? same : other;
-        for (Long c = 0; c < W; ++c) {
+        for (ULong c = 0; c < W; ++c) {
             double x = 0.0, y = 0.0;
-            GridPosition(row * static_cast<ULong>(W) + static_cast<ULong>(c), W, topology, x, y);
+            CellPosition(row, c, topology, x, y);
             const double dx = x - wx;
             to[c] = Factor(dx * dx, sigma);
         }
     }
+    map.factorsKnown = true;
+    map.factorsWinner = winner;
+    map.factorsSigma = sigma;
+    map.factorsTopology = topology;
 }
 
 void TopovaneParadigm::Upsweep(ULong m, ULong in) noexcept {
@@ -104,17 +141,10 @@ void TopovaneParadigm::Upsweep(ULong m, ULong in) noexcept {
     double* d = map.distance.data();
     MapKernels::Distances(map.codebook.data(), n, cols, x, d, avx);
 
-    // The best-matching unit and the second best, ties to the lower index.
-    ULong best = 0;
-    ULong second = kNoSlot;
-    for (ULong i = 1; i < n; ++i) {
-        if (Nearer(d[i], d[best])) {
-            second = best;
-            best = i;
-        } else if (second == kNoSlot || Nearer(d[i], d[second])) {
-            second = i;
-        }
-    }
+    ULong best = 0, second = kNoSlot;
+    BestTwo(d, n, best, second);
+    map.winnerKnown = true;
+    map.winner = best;
     tse = d[best];
     topoError = 0.0;
     if (second != kNoSlot) {
@@ -150,10 +180,10 @@ void TopovaneParadigm::Downsweep(ULong m, ULong in) noexcept {
     const double* x = layers[in].act.data();
     const std::size_t n = map.Nodes();
     const std::size_t cols = layers[in].Nodes();
-    const double* d = map.distance.data();
-    ULong best = 0;
-    for (ULong i = 1; i < n; ++i) {
-        if (Nearer(d[i], d[best])) best = i;
+    ULong best = map.winner;
+    if (!map.winnerKnown) {
+        ULong second = kNoSlot;
+        BestTwo(map.distance.data(), n, best, second);
     }
 
     const double f = ScheduleFraction(step, steps);
@@ -171,32 +201,47 @@ void TopovaneParadigm::Downsweep(ULong m, ULong in) noexcept {
     double* codebook = map.codebook.data();
     auto within = [&](Long r, Long c) {
         double px = 0.0, py = 0.0;
-        GridPosition(static_cast<ULong>(r) * static_cast<ULong>(W) + static_cast<ULong>(c), W, topology, px, py);
+        CellPosition(static_cast<ULong>(r), static_cast<ULong>(c), topology, px, py);
         const double dx = px - bx;
         const double dy = py - by;
         return std::sqrt(dx * dx + dy * dy) <= reach;
     };
     for (Long r = 0; r < H; ++r) {
         double px = 0.0, py = 0.0;
-        GridPosition(static_cast<ULong>(r) * static_cast<ULong>(W), W, topology, px, py);
+        CellPosition(static_cast<ULong>(r), 0, topology, px, py);
         const double dy = py - by;
         // No unit of a row is nearer than the row itself.
         if (!(std::sqrt(dy * dy) <= reach)) continue;
         // The units within reach in a row are the ones between the first and
         // the last within reach: the distance falls toward the winner's
-        // column and rises after it.
-        Long first = 0;
-        while (first < W && !within(r, first)) ++first;
-        if (first == W) continue;
-        Long last = W - 1;
-        while (!within(r, last)) --last;
+        // column and rises after it. Both ends are found from an estimate,
+        // then settled unit by unit with the exact test.
+        const double offset = topology == kHexagonal && (r & 1) != 0 ? 0.5 : 0.0;
+        const double half = std::sqrt(std::fmax(0.0, reach * reach - dy * dy));
+        auto column = [&](double v) {
+            const double clamped = std::fmin(std::fmax(v, 0.0), static_cast<double>(W - 1));
+            return static_cast<Long>(clamped == clamped ? clamped : 0.0);
+        };
+        Long first = column(std::floor(bx - offset - half));
+        if (within(r, first)) {
+            while (first > 0 && within(r, first - 1)) --first;
+        } else {
+            while (first < W && !within(r, first)) ++first;
+            if (first == W) continue;
+        }
+        Long last = column(std::ceil(bx - offset + half));
+        if (last < first) last = first;
+        if (within(r, last)) {
+            while (last + 1 < W && within(r, last + 1)) ++last;
+        } else {
+            while (!within(r, last)) --last;
+        }
         const double* columns =
             map.factors.data() + ((((static_cast<ULong>(r) ^ bestRow) & 1u) == 0) ? 0 : static_cast<std::size_t>(W));
-        for (Long c = first; c <= last; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + static_cast<std::size_t>(c);
-            const double h = columns[c] * rowFactors[r];
-            MapKernels::LearnRow(codebook + i * cols, cols, x, stepRate * h, avx);
-        }
+        // Each unit's h is its column factor times its row factor.
+        const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + static_cast<std::size_t>(first);
+        MapKernels::LearnRows(codebook + i * cols, static_cast<std::size_t>(last - first + 1), cols, x, stepRate,
+                              columns + first, rowFactors[r], avx);
     }
     if (step < std::numeric_limits<Long>::max()) ++step;
 }

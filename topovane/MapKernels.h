@@ -142,6 +142,12 @@ __attribute__((target("avx"))) inline void LearnRowAvx(double* row, std::size_t 
     }
     for (; j < cols; ++j) row[j] = row[j] + a * (x[j] - row[j]);
 }
+
+__attribute__((target("avx"))) inline void LearnRowsAvx(double* w, std::size_t count, std::size_t cols,
+                                                       const double* x, double rate, const double* factor,
+                                                       double common) noexcept {
+    for (std::size_t k = 0; k < count; ++k) LearnRowAvx(w + k * cols, cols, x, rate * (factor[k] * common));
+}
 #endif
 
 }  // namespace Detail
@@ -172,6 +178,29 @@ inline void Distances(const double* w, std::size_t rows, std::size_t cols, const
 #else
     for (std::size_t r = 0; r < rows; ++r) out[r] = RowDistance(w + r * cols, x, cols);
 #endif
+}
+
+// LearnRow for `count` rows one after the other from w, row k by the
+// coefficient rate × (factor[k] × common): the units of one grid row, each
+// by its neighbourhood value, in one call.
+inline void LearnRows(double* w, std::size_t count, std::size_t cols, const double* x, double rate,
+                      const double* factor, double common, bool avx) noexcept {
+    (void)avx;
+#if defined(TOPOVANE_AVX_KERNELS)
+    if (avx) {
+        Detail::LearnRowsAvx(w, count, cols, x, rate, factor, common);
+        return;
+    }
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const double a = rate * (factor[k] * common);
+        double* row = w + k * cols;
+#if defined(__SSE2__)
+        Detail::LearnRowSse2(row, cols, x, a);
+#else
+        for (std::size_t j = 0; j < cols; ++j) row[j] = row[j] + a * (x[j] - row[j]);
+#endif
+    }
 }
 
 // row[j] = row[j] + a × (x[j] − row[j]) for every column j: one weight

@@ -29,6 +29,16 @@ struct MapLayer {
     // of the other parity) and height for the rows. Sized with the layer, so
     // that no step allocates.
     std::vector<double> factors;
+    // The unit of least "Distance", as the last Upsweep found it; any write
+    // of a distance forgets it, and the next Downsweep looks again.
+    bool winnerKnown = false;
+    ULong winner = 0;
+    // What the factors were computed for: a Sweep's Downsweep finds them
+    // made by its Upsweep. A layer made or reshaped has none.
+    bool factorsKnown = false;
+    ULong factorsWinner = 0;
+    double factorsSigma = 0.0;
+    Long factorsTopology = 0;
 
     ULong Nodes() const noexcept { return static_cast<ULong>(act.size()); }
     bool InUse() const noexcept { return !act.empty(); }

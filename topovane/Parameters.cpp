@@ -83,7 +83,10 @@ bool TopovaneParadigm::SetParameter(ULong number, IDX object, ParInfo* value) {
             const ULong k = object.GetIndex();
             switch (number) {
                 case kAct: layer->act[k] = v.GetContinuous(); return true;
-                case kDistance: layer->distance[k] = v.GetContinuous(); return true;
+                case kDistance:
+                    layer->distance[k] = v.GetContinuous();
+                    layer->winnerKnown = false;
+                    return true;
                 default: return false;
             }
         }

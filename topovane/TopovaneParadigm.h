@@ -81,8 +81,21 @@ public:
     // The learning rate and the neighbourhood's σ of the schedule at step
     // t of T: f = min(t / T, 1), 0 when T is 0.
     static double ScheduleFraction(Long t, Long T) noexcept;
-    // The grid position of node i of a layer `width` wide.
+    // The grid position of node i of a layer `width` wide, and of the unit
+    // in row r, column c.
     static void GridPosition(ULong i, Long width, Long topology, double& x, double& y) noexcept;
+    static void CellPosition(ULong r, ULong c, Long topology, double& x, double& y) noexcept {
+        // Half the square root of 3: the rows of a hexagonal grid lie this
+        // far apart, so that all six neighbours of a unit are at distance 1.
+        constexpr double kRowPitch = 0.86602540378443864676;
+        if (topology == kHexagonal) {
+            x = static_cast<double>(c) + ((r & 1u) != 0 ? 0.5 : 0.0);
+            y = static_cast<double>(r) * kRowPitch;
+        } else {
+            x = static_cast<double>(c);
+            y = static_cast<double>(r);
+        }
+    }
 
 private:
     friend struct TopovaneInspector;

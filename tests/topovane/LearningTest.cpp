@@ -216,8 +216,10 @@ TEST(TopovaneLearning, DownsweepLearnsFromTheDistancesAsTheyStand) {
     p.SetSeed(3);
     BuildMap(p, 2, 1, 3, 3);
     SetReal(p, P::kRadius, General(), 0.0);
-    for (ULong i = 0; i < 9; ++i) SetReal(p, P::kDistance, Node(1, i), i == 4 ? 0.25 : 1.0);
     SetInput(p, {1.0, -1.0});
+    // An Upsweep's winner is forgotten once a distance is written.
+    ASSERT_TRUE(p.ExecuteMethod(P::kUpsweep, General()));
+    for (ULong i = 0; i < 9; ++i) SetReal(p, P::kDistance, Node(1, i), i == 4 ? 0.25 : 1.0);
     const double before = Real(p, P::kWeight, Connection(1, 4, 0, 0));
     const double other = Real(p, P::kWeight, Connection(1, 3, 0, 0));
     ASSERT_TRUE(p.ExecuteMethod(P::kDownsweep, General()));
