@@ -219,12 +219,15 @@ TEST(TopovaneLearning, DownsweepLearnsFromTheDistancesAsTheyStand) {
     SetInput(p, {1.0, -1.0});
     // An Upsweep's winner is forgotten once a distance is written.
     ASSERT_TRUE(p.ExecuteMethod(P::kUpsweep, General()));
-    for (ULong i = 0; i < 9; ++i) SetReal(p, P::kDistance, Node(1, i), i == 4 ? 0.25 : 1.0);
-    const double before = Real(p, P::kWeight, Connection(1, 4, 0, 0));
-    const double other = Real(p, P::kWeight, Connection(1, 3, 0, 0));
+    ULong upsweepWinner = 0;
+    while (Real(p, P::kAct, Node(1, upsweepWinner)) != 1.0) ++upsweepWinner;
+    const ULong named = (upsweepWinner + 4) % 9;
+    for (ULong i = 0; i < 9; ++i) SetReal(p, P::kDistance, Node(1, i), i == named ? 0.25 : 1.0);
+    const double before = Real(p, P::kWeight, Connection(1, named, 0, 0));
+    const double other = Real(p, P::kWeight, Connection(1, upsweepWinner, 0, 0));
     ASSERT_TRUE(p.ExecuteMethod(P::kDownsweep, General()));
-    EXPECT_EQ(Real(p, P::kWeight, Connection(1, 4, 0, 0)), before + 0.5 * 1.0 * (1.0 - before));
-    EXPECT_EQ(Real(p, P::kWeight, Connection(1, 3, 0, 0)), other);
+    EXPECT_EQ(Real(p, P::kWeight, Connection(1, named, 0, 0)), before + 0.5 * 1.0 * (1.0 - before));
+    EXPECT_EQ(Real(p, P::kWeight, Connection(1, upsweepWinner, 0, 0)), other);
     EXPECT_EQ(Whole(p, P::kStep, General()), 1);
 }
 

@@ -1,48 +1,51 @@
-#ifndef TESTS_PLUGIN_ROUNDTRIPSEQUENCE_H
-#define TESTS_PLUGIN_ROUNDTRIPSEQUENCE_H
+#ifndef NORVEL_CHECK_ROUNDTRIPSEQUENCE_H
+#define NORVEL_CHECK_ROUNDTRIPSEQUENCE_H
 
-// A random session of a host with a Retrovane network, and the property that
-// a network saved at 17 digits comes back as itself. The session runs on an
-// original network; its document is loaded into a new paradigm and saved
-// again, and the two documents must be the same but for the "TSE" line (a
-// loaded network has not learnt yet). Then both networks go on with the same
-// further operations and three learning steps, from the same generator state,
-// and must answer every one alike and end with the same document.
+// A random session of a host with a network of any paradigm, drawn from its
+// catalogue, and the property that a network saved at 17 digits comes back
+// as itself. The session runs on an original network; its document is
+// loaded into a new paradigm and saved again, and the two documents must be
+// the same (but for the lines of results a loaded network has not computed
+// yet). Then both networks go on with the same further operations and three
+// learning steps, from the same generator state, and must answer every one
+// alike and end with the same document.
 //
-// What a document does not hold is made alike first, as the format
-// defines it: the momentum terms (the original forgets them), and "Width"
-// and "Height" written as parameters where they no longer describe the
-// layer's nodes (the document holds the shape of the nodes; the copy is
-// given the original's values).
+// What a document does not hold is the paradigm's to say (Subject): a hook
+// makes the original alike to its copy (the back-propagation network's
+// momentum, say), or, where nothing is known of the paradigm, the original
+// is replaced by a second load of its document before the two go on.
 //
-// The choices come from a seeded generator in the test suite and from the
-// fuzzer's bytes in the fuzz target; no test framework is needed.
+// Operations name methods and parameters by their numbers in the
+// catalogue; objects are drawn among the first few layer slots and nodes,
+// so that objects that do not exist are named as well. The choices come
+// from a seeded generator in the tests and the check, and from a fuzzer's
+// bytes in the fuzz target; no test framework is needed.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "RetrovaneInspector.h"
-#include "RetrovaneParadigm.h"
+#include "Catalogue.h"
+#include "norvel/Paradigm.h"
 
-namespace roundtrip {
+namespace NorvelCheck {
 
 using Norvel::IDX;
 using Norvel::Long;
 using Norvel::ParInfo;
-using Norvel::RetrovaneParadigm;
+using Norvel::Paradigm;
 using Norvel::ULong;
 
 class RoundTripSequence {
 public:
-    using P = RetrovaneParadigm;
-
     // Where the choices come from.
     class Choices {
     public:
@@ -53,100 +56,114 @@ public:
         virtual bool Exhausted() const { return false; }
     };
 
+    // The paradigm under test.
+    struct Subject {
+        std::function<std::unique_ptr<Paradigm, std::function<void(Paradigm*)>>()> create;
+        // Makes the original what its document describes, given the copy
+        // loaded from it; an answer that is not empty is a failure. Without
+        // it the original is replaced by a second load of its document.
+        std::function<std::string(Paradigm& original, Paradigm& copy)> align;
+        // General parameters that read results a loaded network has not
+        // computed yet: neither their values nor their document lines are
+        // compared.
+        std::vector<std::string> unsavedResults;
+    };
+    using Network = std::unique_ptr<Paradigm, std::function<void(Paradigm*)>>;
+
     // One thing a host does.
     struct Operation {
         enum Kind : std::uint8_t { kExecute, kCanExecute, kSet, kGet };
         Kind kind = kExecute;
-        ULong number = 0;  // method or parameter
-        IDX active;        // made the active object before a method
-        IDX object;        // a method's object, or the object of a parameter
-        Long width = 0;    // the arguments of a sizing method
-        Long height = 0;
-        Long whole = 0;     // the value of a long or boolean parameter
-        double real = 0.0;  // the value of a real parameter
+        ULong number = 0;             // method or parameter
+        IDX active;                   // made the active object before a method
+        IDX object;                   // a method's object, or the object of a parameter
+        std::vector<Long> arguments;  // a method's whole arguments
+        Long whole = 0;               // the value of a long or boolean parameter
+        double real = 0.0;            // the value of a real parameter
     };
 
-    // Slots and nodes that operations name: a few more than sequences make,
-    // so that objects that do not exist are named as well.
     static constexpr ULong kSlots = 6;
     static constexpr ULong kNodes = 5;
 
+    Catalogue catalogue;
     std::vector<Operation> before;  // on the original, before it is saved
     std::vector<Operation> after;   // on both, after the load
 
-    // A sequence of up to `most` operations in all.
-    static RoundTripSequence Generate(Choices& c, std::size_t most) {
+    // A sequence of up to `most` operations in all, over `catalogue`.
+    static RoundTripSequence Generate(Choices& c, std::size_t most, const Catalogue& catalogue) {
         RoundTripSequence s;
+        s.catalogue = catalogue;
         const std::size_t total = c.Below(static_cast<ULong>(most) + 1);
         const std::size_t split = c.Below(static_cast<ULong>(total) + 1);
         for (std::size_t i = 0; i < total && !c.Exhausted(); ++i) {
-            (i < split ? s.before : s.after).push_back(Draw(c));
+            (i < split ? s.before : s.after).push_back(s.Draw(c));
         }
         return s;
     }
 
     // The first way in which the property fails, or empty.
-    std::string Check() const {
-        RetrovaneParadigm original;
-        original.SetSeed(1);
-        for (const Operation& op : before) Apply(original, op);
+    std::string Check(const Subject& subject) const {
+        Network original = subject.create();
+        if (!original) return "no paradigm to test";
+        original->SetSeed(1);
+        for (const Operation& op : before) Apply(*original, op);
         std::string saved;
-        if (!Save(original, saved)) return "the original does not save";
+        if (!Save(*original, saved)) return "the original does not save";
 
-        RetrovaneParadigm copy;
-        copy.SetSeed(2);
-        std::istringstream in(saved);
-        const Long end = copy.LoadNNML(General(), in);
-        const Long whole = static_cast<Long>(saved.rfind('>') + 1);
-        if (end != whole) {
-            return "the load stops at " + std::to_string(end) + " of " + std::to_string(whole) + " bytes\n" + saved;
-        }
+        Network copy = subject.create();
+        copy->SetSeed(2);
+        std::string failure = Load(*copy, saved);
+        if (!failure.empty()) return failure;
         std::string again;
-        if (!Save(copy, again)) return "the copy does not save";
-        if (WithoutTse(again) != WithoutTse(saved)) return "the copy's document differs\n" + Difference(saved, again);
+        if (!Save(*copy, again)) return "the copy does not save";
+        if (Masked(again, subject) != Masked(saved, subject)) {
+            return "the copy's document differs\n" + Difference(saved, again);
+        }
 
-        Norvel::RetrovaneInspector::ForgetMomentum(original);
-        const std::string shapes = AlignShapes(original, copy);
-        if (!shapes.empty()) return shapes;
-        original.SetSeed(3);
-        copy.SetSeed(3);
+        if (subject.align) {
+            failure = subject.align(*original, *copy);
+            if (!failure.empty()) return failure;
+        } else {
+            original = subject.create();
+            failure = Load(*original, saved);
+            if (!failure.empty()) return failure;
+        }
+        original->SetSeed(3);
+        copy->SetSeed(3);
         // The operations drawn, then a few learning steps in any case.
         std::vector<Operation> further = after;
-        for (int step = 0; step < 3; ++step) {
-            for (ULong method : {P::kUpsweep, P::kDownsweep}) {
+        const long up = catalogue.Number(catalogue.general, "Upsweep");
+        const long down = catalogue.Number(catalogue.general, "Downsweep");
+        for (int step = 0; step < 3 && up >= 0 && down >= 0; ++step) {
+            for (long method : {up, down}) {
                 Operation op;
-                op.number = method;
+                op.number = static_cast<ULong>(method);
                 op.object = General();
                 further.push_back(op);
             }
         }
-        bool learnt = false;
         for (std::size_t i = 0; i < further.size(); ++i) {
             const Operation& op = further[i];
-            const Outcome a = Apply(original, op);
-            Outcome b = Apply(copy, op);
-            // "TSE" reads the last learning step's error, which a loaded
-            // network has not made.
-            if (!learnt && op.kind == Operation::kGet && op.object.GetType() == Norvel::kTypeGeneral &&
-                op.number == P::kTSE) {
+            const Outcome a = Apply(*original, op);
+            Outcome b = Apply(*copy, op);
+            if (op.kind == Operation::kGet && op.object.GetType() == Norvel::kTypeGeneral && Unsaved(subject, op)) {
                 b.value = a.value;
             }
             if (!(a == b)) {
                 return "operation " + std::to_string(i) + " after the load (" + Text(op) + "): the original gives " +
                        a.Text() + ", the copy " + b.Text();
             }
-            learnt = learnt || Learns(original, op, a);
         }
         std::string first, second;
-        if (!Save(original, first) || !Save(copy, second)) return "a network does not save after the load";
-        if (learnt ? first != second : WithoutTse(first) != WithoutTse(second)) {
+        if (!Save(*original, first) || !Save(*copy, second)) return "a network does not save after the load";
+        if (Masked(first, subject) != Masked(second, subject)) {
             return "the documents differ after the load\n" + Difference(first, second);
         }
         return std::string();
     }
 
     // The smallest sequence found, by removing operations, that still fails.
-    RoundTripSequence Shrunk() const {
+    RoundTripSequence Shrunk(const Subject& subject) const {
         RoundTripSequence s = *this;
         for (std::size_t chunk = std::max<std::size_t>(1, (before.size() + after.size()) / 2);;) {
             bool removed = false;
@@ -158,7 +175,7 @@ public:
                     std::vector<Operation>& cut = part == 0 ? t.before : t.after;
                     cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(at),
                               cut.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, cut.size())));
-                    if (!t.Check().empty()) {
+                    if (!t.Check(subject).empty()) {
                         s = t;
                         removed = true;
                     } else {
@@ -181,7 +198,7 @@ public:
         return text + "  (and three times \"Upsweep\", \"Downsweep\")\n";
     }
 
-private:
+    // Indices by their parts.
     static IDX General() { return IDX(Norvel::kTypeGeneral, 0); }
     static IDX Layer(ULong slot) { return IDX(Norvel::kTypeLayer, slot, General()); }
     static IDX Tract(ULong to, ULong from) { return IDX(Norvel::kTypeTract, Layer(to), Layer(from)); }
@@ -192,6 +209,42 @@ private:
         return c;
     }
 
+    static bool Save(Paradigm& p, std::string& text) {
+        std::ostringstream out;
+        out.precision(17);
+        const bool ok = p.SaveNNML(General(), out);
+        text = out.str();
+        return ok;
+    }
+
+    // Loads a whole document; the failure, or empty.
+    static std::string Load(Paradigm& p, const std::string& document) {
+        std::istringstream in(document);
+        const Long end = p.LoadNNML(General(), in);
+        const Long whole = static_cast<Long>(document.rfind('>') + 1);
+        if (end == whole) return std::string();
+        return "the load stops at " + std::to_string(end) + " of " + std::to_string(whole) + " bytes\n" + document;
+    }
+
+    // The first line where two documents differ, with its neighbours.
+    static std::string Difference(const std::string& a, const std::string& b) {
+        std::size_t line = 0, at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) {
+            if (a[at] == '\n') ++line;
+            ++at;
+        }
+        auto around = [&](const std::string& s) {
+            std::size_t begin = s.rfind('\n', at == 0 ? 0 : at - 1);
+            for (int n = 0; n < 3 && begin != std::string::npos && begin > 0; ++n) begin = s.rfind('\n', begin - 1);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            std::size_t end = at;
+            for (int n = 0; n < 3 && end != std::string::npos; ++n) end = s.find('\n', end + 1);
+            return s.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        };
+        return "at line " + std::to_string(line + 1) + ", the first:\n" + around(a) + "\nthe second:\n" + around(b);
+    }
+
+private:
     // --- Drawing operations ---------------------------------------------------
 
     static bool Chance(Choices& c, ULong percent) { return c.Below(100) < percent; }
@@ -242,32 +295,45 @@ private:
         return General();
     }
 
+    // The kind of a parameter's value, as the catalogue gives it; real for a
+    // number it does not list.
+    ULong KindOf(const IDX& object, ULong number) const {
+        const std::vector<Catalogue::Entry>& row = catalogue.Row(object.GetType());
+        const bool listed = object.GetType() != Norvel::kTypeNone && object.GetType() != Norvel::kTypeModel &&
+                            number < row.size() && !row[number].method;
+        return listed ? row[number].kind : ParInfo::kContinuous;
+    }
+
     // An object whose parameters are set or read, and a parameter number
     // that is mostly one of its own.
-    static void DrawParameter(Choices& c, Operation& op) {
+    void DrawParameter(Choices& c, Operation& op) const {
         const ULong k = c.Below(100);
+        auto number = [&](Norvel::ULong type) {
+            return c.Below(static_cast<ULong>(catalogue.Row(type).size()) + 1);  // and one past them
+        };
         if (k < 12) {
             op.object = General();
-            op.number = c.Below(18);  // methods, parameters and one past them
+            op.number = number(Norvel::kTypeGeneral);
         } else if (k < 27) {
             op.object = Layer(DrawSlot(c));
-            op.number = c.Below(3);
+            op.number = number(Norvel::kTypeLayer);
         } else if (k < 62) {
             op.object = Node(DrawSlot(c), DrawNode(c));
-            op.number = c.Below(7);
+            op.number = number(Norvel::kTypeNode);
         } else if (k < 97) {
             const ULong to = DrawSlot(c);
             const ULong toNode = DrawNode(c);
             const ULong from = DrawSlot(c);
             op.object = Connection(to, toNode, from, DrawNode(c));
-            op.number = c.Below(50) == 0 ? 1 : 0;
+            op.number = c.Below(50) == 0 ? number(Norvel::kTypeConnection) : 0;
         } else {
             const ULong to = DrawSlot(c);
             op.object = k == 97 ? Tract(to, DrawSlot(c)) : IDX(Norvel::kTypeModel, 0);
             op.number = 0;
         }
-        if (op.object.GetType() == Norvel::kTypeGeneral && op.number == P::kEpochs) {
-            // "Sweep" makes this many passes; a few keep a sequence quick.
+        if (op.object.GetType() == Norvel::kTypeGeneral) {
+            // A General whole number may count passes of a method (the
+            // back-propagation network's "Epochs"): a few keep a sequence quick.
             op.whole = c.Below(10) == 0 ? std::numeric_limits<Long>::min() : static_cast<Long>(c.Below(7)) - 2;
         } else {
             op.whole = c.Below(4) == 0 ? DrawWhole(c) : static_cast<Long>(c.Below(2));
@@ -275,34 +341,41 @@ private:
         op.real = DrawReal(c);
     }
 
-    static Operation Draw(Choices& c) {
+    Operation Draw(Choices& c) const {
         Operation op;
         const ULong k = c.Below(100);
-        if (k < 30) {
+        if (k < 30 || catalogue.general.empty()) {
             op.kind = c.Below(2) == 0 ? Operation::kSet : Operation::kGet;
             DrawParameter(c, op);
             return op;
         }
-        // Methods, the structural ones most often.
-        static constexpr ULong kMethods[] = {
-            P::kInsertLayer,  P::kInsertLayer, P::kInsertLayer,  P::kInsertLayer,    P::kInsertTract, P::kInsertTract,
-            P::kInsertTract,  P::kInsertTract, P::kResizeLayer,  P::kResizeLayer,    P::kDeleteLayer, P::kDeleteLayer,
-            P::kDeleteTract,  P::kUpsweep,     P::kUpsweep,      P::kDownsweep,      P::kDownsweep,   P::kSweep,
-            P::kResetLayerNodes, P::kResetTractConn, P::kResetAll, 11, 0xFFFFFFFFu};
+        // Methods: the ones that make objects four times as often as others,
+        // now and then a number past the list or a parameter's.
+        std::vector<ULong> methods;
+        for (ULong i = 0; i < catalogue.general.size(); ++i) {
+            if (!catalogue.general[i].method) continue;
+            const int weight = catalogue.general[i].meta == Norvel::kInsertsLayer ||
+                                       catalogue.general[i].meta == Norvel::kInsertsTract
+                                   ? 4
+                                   : catalogue.general[i].arguments.empty() ? 1 : 2;
+            for (int w = 0; w < weight; ++w) methods.push_back(i);
+        }
+        methods.push_back(static_cast<ULong>(catalogue.general.size()));
+        methods.push_back(0xFFFFFFFFu);
         op.kind = c.Below(30) == 0 ? Operation::kCanExecute : Operation::kExecute;
-        op.number = kMethods[c.Below(sizeof kMethods / sizeof kMethods[0])];
+        op.number = methods[c.Below(static_cast<ULong>(methods.size()))];
         op.active = DrawActive(c);
         op.object = c.Below(40) == 0 ? Layer(0) : General();
-        if (c.Below(8) == 0) {
-            // Sizes no layer can have: negative, overflowing, beyond the bound.
+        if (op.number < catalogue.general.size()) {
+            const std::vector<ULong>& kinds = catalogue.general[op.number].arguments;
+            const bool hostile = c.Below(8) == 0;
+            // Sizes no layer can have: negative, overflowing, beyond any bound.
             static constexpr Long kMax = std::numeric_limits<Long>::max();
             static constexpr Long kSizes[][2] = {{-1, 3}, {3, -2}, {70000, 70000}, {kMax, 2}, {2, -kMax - 1}, {0, 7}};
             const auto& size = kSizes[c.Below(sizeof kSizes / sizeof kSizes[0])];
-            op.width = size[0];
-            op.height = size[1];
-        } else {
-            op.width = DrawSide(c);
-            op.height = DrawSide(c);
+            for (std::size_t a = 0; a < kinds.size(); ++a) {
+                op.arguments.push_back(hostile ? size[a % 2] : DrawSide(c));
+            }
         }
         return op;
     }
@@ -333,25 +406,25 @@ private:
         return b;
     }
 
-    // The kind a parameter's value has, as the value map reads it.
-    static bool IsLong(const IDX& object, ULong number) {
-        return object.GetType() == Norvel::kTypeLayer ||
-               (object.GetType() == Norvel::kTypeGeneral && number == P::kEpochs);
-    }
-    static bool IsFlag(const IDX& object, ULong number) {
-        return object.GetType() == Norvel::kTypeNode && (number == P::kClamped || number == P::kDeactivated);
+    bool Unsaved(const Subject& subject, const Operation& op) const {
+        if (op.number >= catalogue.general.size()) return false;
+        const std::string& name = catalogue.general[op.number].name;
+        return std::find(subject.unsavedResults.begin(), subject.unsavedResults.end(), name) !=
+               subject.unsavedResults.end();
     }
 
-    static Outcome Apply(RetrovaneParadigm& p, const Operation& op) {
+    Outcome Apply(Paradigm& p, const Operation& op) const {
         Outcome r;
         switch (op.kind) {
             case Operation::kExecute:
             case Operation::kCanExecute: {
-                const auto* list = p.GetParameterInfo(Norvel::kTypeGeneral, 0);
-                if (op.number == P::kInsertLayer || op.number == P::kResizeLayer) {
+                auto* list = p.GetParameterInfo(Norvel::kTypeGeneral, 0);
+                if (list != nullptr && op.number < list->size()) {
                     ParInfo* m = (*list)[op.number];
-                    m->GetArgument(0)->SetLong(op.width);
-                    m->GetArgument(1)->SetLong(op.height);
+                    for (std::size_t a = 0; a < op.arguments.size(); ++a) {
+                        ParInfo* argument = m->GetArgument(static_cast<ULong>(a));
+                        if (argument != nullptr) argument->SetLong(op.arguments[a]);
+                    }
                 }
                 p.SetActiveObject(op.active);
                 r.ok = op.kind == Operation::kExecute ? p.ExecuteMethod(op.number, op.object)
@@ -361,9 +434,10 @@ private:
             }
             case Operation::kSet: {
                 ParInfo v;
-                if (IsLong(op.object, op.number)) {
+                const ULong kind = KindOf(op.object, op.number);
+                if (kind == ParInfo::kLong) {
                     v.SetLong(op.whole);
-                } else if (IsFlag(op.object, op.number)) {
+                } else if (kind == ParInfo::kBoolean) {
                     v.SetBoolean(op.whole != 0);
                 } else {
                     v.SetContinuous(op.real);
@@ -387,76 +461,15 @@ private:
         return r;
     }
 
-    // Whether a method just made a learning step, after which "TSE" reads
-    // the same on both networks.
-    static bool Learns(RetrovaneParadigm& p, const Operation& op, const Outcome& r) {
-        if (op.kind != Operation::kExecute || !r.ok || op.object.GetType() != Norvel::kTypeGeneral) return false;
-        if (op.number == P::kDownsweep) return true;
-        if (op.number != P::kSweep) return false;
-        const ParInfo* epochs = p.GetParameter(P::kEpochs, General());
-        return epochs != nullptr && epochs->GetLong() > 0;
-    }
-
-    // "Width" and "Height" of each layer: where the original's no longer
-    // describe its nodes, its document holds the shape of the nodes, and the
-    // copy is given the original's values. Everywhere else they must agree.
-    static std::string AlignShapes(RetrovaneParadigm& original, RetrovaneParadigm& copy) {
-        std::vector<Norvel::NetLayer>& layers = Norvel::RetrovaneInspector::Layers(original);
-        for (ULong slot = 0; slot < layers.size(); ++slot) {
-            const Norvel::NetLayer& l = layers[slot];
-            if (l.activations.empty()) continue;
-            const bool describes = l.width >= 0 && l.height >= 0 &&
-                                   static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(l.height) ==
-                                       l.activations.size();
-            for (ULong number : {P::kWidth, P::kHeight}) {
-                const Long want = number == P::kWidth ? l.width : l.height;
-                const ParInfo* got = copy.GetParameter(number, Layer(slot));
-                if (got == nullptr) return "layer " + std::to_string(slot) + " is missing in the copy";
-                if (got->GetLong() == want) continue;
-                if (describes) {
-                    return "layer " + std::to_string(slot) + ": parameter " + std::to_string(number) + " is " +
-                           std::to_string(got->GetLong()) + " in the copy, " + std::to_string(want) +
-                           " in the original";
-                }
-                ParInfo v;
-                v.SetLong(want);
-                copy.SetParameter(number, Layer(slot), &v);
-            }
+    // A document without the lines of the subject's unsaved results.
+    static std::string Masked(const std::string& document, const Subject& subject) {
+        std::string text = document;
+        for (const std::string& name : subject.unsavedResults) {
+            const std::size_t at = text.find("<Par Name = \"" + name + "\"");
+            if (at == std::string::npos) continue;
+            text = text.substr(0, at) + text.substr(text.find('\n', at) + 1);
         }
-        return std::string();
-    }
-
-    static bool Save(RetrovaneParadigm& p, std::string& text) {
-        std::ostringstream out;
-        out.precision(17);
-        const bool ok = p.SaveNNML(General(), out);
-        text = out.str();
-        return ok;
-    }
-
-    static std::string WithoutTse(const std::string& document) {
-        const std::size_t at = document.find("<Par Name = \"TSE\"");
-        if (at == std::string::npos) return document;
-        return document.substr(0, at) + document.substr(document.find('\n', at) + 1);
-    }
-
-    // The first line where two documents differ, with its neighbours.
-    static std::string Difference(const std::string& a, const std::string& b) {
-        std::size_t line = 0, at = 0;
-        while (at < a.size() && at < b.size() && a[at] == b[at]) {
-            if (a[at] == '\n') ++line;
-            ++at;
-        }
-        auto around = [&](const std::string& s) {
-            std::size_t begin = s.rfind('\n', at == 0 ? 0 : at - 1);
-            for (int n = 0; n < 3 && begin != std::string::npos && begin > 0; ++n) begin = s.rfind('\n', begin - 1);
-            begin = begin == std::string::npos ? 0 : begin + 1;
-            std::size_t end = at;
-            for (int n = 0; n < 3 && end != std::string::npos; ++n) end = s.find('\n', end + 1);
-            return s.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        };
-        return "at line " + std::to_string(line + 1) + ", the original's:\n" + around(a) + "\nthe copy's:\n" +
-               around(b);
+        return text;
     }
 
     // --- Text ------------------------------------------------------------------
@@ -488,34 +501,41 @@ private:
         }
     }
 
-    static std::string Text(const Operation& op) {
-        static const char* const kNames[] = {"Insert Layer", "Resize Layer", "Reset Layer Nodes", "Reset Tract Conn",
-                                             "Sweep",        "Upsweep",      "Downsweep",         "Insert Tract",
-                                             "Delete Tract", "Delete Layer", "Reset All"};
+    std::string Name(const IDX& object, ULong number) const {
+        const std::vector<Catalogue::Entry>& row = catalogue.Row(object.GetType());
+        if (object.GetType() != Norvel::kTypeNone && object.GetType() != Norvel::kTypeModel && number < row.size()) {
+            return "\"" + row[number].name + "\"";
+        }
+        return "number " + Number(number);
+    }
+
+    std::string Text(const Operation& op) const {
         switch (op.kind) {
             case Operation::kExecute:
             case Operation::kCanExecute: {
                 std::string t = op.kind == Operation::kCanExecute ? "can execute " : "";
-                t += op.number < 11 ? std::string("\"") + kNames[op.number] + "\"" : "method " + Number(op.number);
-                if (op.number == P::kInsertLayer || op.number == P::kResizeLayer) {
-                    t += " " + std::to_string(op.width) + "x" + std::to_string(op.height);
+                t += op.number < catalogue.general.size() ? "\"" + catalogue.general[op.number].name + "\""
+                                                          : "method " + Number(op.number);
+                for (std::size_t a = 0; a < op.arguments.size(); ++a) {
+                    t += (a == 0 ? " " : "x") + std::to_string(op.arguments[a]);
                 }
                 t += ", active " + Text(op.active);
                 if (op.object.GetType() != Norvel::kTypeGeneral) t += ", on " + Text(op.object);
                 return t;
             }
             case Operation::kSet: {
-                std::string value = IsLong(op.object, op.number) || IsFlag(op.object, op.number)
-                                        ? std::to_string(IsFlag(op.object, op.number) ? op.whole != 0 : op.whole)
-                                        : Real(op.real);
-                return "set " + std::to_string(op.number) + " of " + Text(op.object) + " to " + value;
+                const ULong kind = KindOf(op.object, op.number);
+                const std::string value = kind == ParInfo::kLong      ? std::to_string(op.whole)
+                                          : kind == ParInfo::kBoolean ? std::to_string(op.whole != 0)
+                                                                      : Real(op.real);
+                return "set " + Name(op.object, op.number) + " of " + Text(op.object) + " to " + value;
             }
-            case Operation::kGet: return "get " + std::to_string(op.number) + " of " + Text(op.object);
+            case Operation::kGet: return "get " + Name(op.object, op.number) + " of " + Text(op.object);
         }
         return std::string();
     }
 };
 
-}  // namespace roundtrip
+}  // namespace NorvelCheck
 
 #endif
