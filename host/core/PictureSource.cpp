@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "MapPicture.h"
 #include "NetworkDriver.h"
 #include "ObjectNames.h"
 #include "RetrovaneRule.h"
@@ -193,6 +194,94 @@ bool PictureSource::Weights(ULong to, ULong from, NorvelPictures::WeightMatrix& 
     double lowest = 0, highest = 0;
     bool any = false;
     return ReadMatrix(tract, matrix.rows, matrix.columns, matrix.values, lowest, highest, any, true);
+}
+
+std::vector<std::size_t> PictureSource::GridNeighbours(std::size_t width, std::size_t height, bool hexagonal,
+                                                       std::size_t i) {
+    std::vector<std::size_t> result;
+    const long long w = static_cast<long long>(width);
+    const long long h = static_cast<long long>(height);
+    const long long r = static_cast<long long>(i / width);
+    const long long c = static_cast<long long>(i % width);
+    auto add = [&](long long rr, long long cc) {
+        if (rr >= 0 && rr < h && cc >= 0 && cc < w && (rr != r || cc != c)) {
+            result.push_back(static_cast<std::size_t>(rr * w + cc));
+        }
+    };
+    if (!hexagonal) {
+        for (long long dr = -1; dr <= 1; ++dr) {
+            for (long long dc = -1; dc <= 1; ++dc) add(r + dr, c + dc);
+        }
+        return result;
+    }
+    // Odd rows stand half a unit right: their neighbours above and below are
+    // the columns c and c+1, an even row's c-1 and c.
+    const long long shift = r % 2 == 1 ? 0 : -1;
+    add(r - 1, c + shift);
+    add(r - 1, c + shift + 1);
+    add(r, c - 1);
+    add(r, c + 1);
+    add(r + 1, c + shift);
+    add(r + 1, c + shift + 1);
+    return result;
+}
+
+bool PictureSource::Map(NorvelPictures::UnitMap& map) {
+    map = NorvelPictures::UnitMap();
+    NetworkDriver driver(paradigm_);
+    NetworkDriver::Ends ends;
+    if (!driver.FindEnds(ends)) return Fail(driver.Error());
+    const std::vector<IDX> tracts = driver.Children(Norvel::kTypeTract, ends.output);
+    if (tracts.size() != 1) {
+        return Fail("the map is the output layer " + Name(ends.output) + " with one tract into it, but it has " +
+                    std::to_string(tracts.size()));
+    }
+    map.name = Name(ends.output);
+    map.tractName = Name(tracts[0]);
+    if (!Shape(ends.output, map.width, map.height)) return false;
+    const std::size_t units = ends.outputNodes.size();
+    if (map.width * map.height != units) {
+        map.width = units;
+        map.height = 1;
+    }
+    if (units > NorvelPictures::MapPicture::kMaxUnits) {
+        return Fail("the map " + map.name + " has " + std::to_string(units) + " units; the picture draws at most " +
+                    std::to_string(NorvelPictures::MapPicture::kMaxUnits));
+    }
+    // A grid that is hexagonal says so in its General "Topology".
+    ULong topology = 0;
+    const auto* general = paradigm_.GetParameterInfo(Norvel::kTypeGeneral, 0);
+    for (std::size_t i = 0; general != nullptr && i < general->size(); ++i) {
+        const ParInfo* p = (*general)[i];
+        if (p != nullptr && p->IsParameter() && p->GetName() == "Topology") {
+            topology = static_cast<ULong>(i);
+            const ParInfo* value = paradigm_.GetParameter(topology, NetworkDriver::General());
+            map.hexagonal = value != nullptr && value->GetLong() == 1;
+        }
+    }
+    const IDX fromLayer = tracts[0].GetFromLayerIndex();
+    const std::size_t columns = driver.Children(Norvel::kTypeNode, fromLayer).size();
+    std::vector<double> weights;
+    double lowest = 0, highest = 0;
+    bool any = false;
+    if (!ReadMatrix(tracts[0], units, columns, weights, lowest, highest, any, true)) return false;
+    map.neighbours = map.hexagonal ? 6 : 8;
+    map.distances.assign(units, kNaN);
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::vector<std::size_t> next = GridNeighbours(map.width, map.height, map.hexagonal, i);
+        if (next.empty()) continue;
+        double sum = 0.0;
+        for (std::size_t j : next) {
+            double squares = 0.0;
+            for (std::size_t k = 0; k < columns; ++k) {
+                const double d = weights[i * columns + k] - weights[j * columns + k];
+                squares += d * d;
+            }
+            sum += std::sqrt(squares);
+        }
+        map.distances[i] = sum / static_cast<double>(next.size());
+    }
+    return true;
 }
 
 bool PictureSource::Regions(const std::vector<std::vector<double>>& inputs,

@@ -7,6 +7,7 @@
 
 #include "NetworkDescription.h"
 #include "RegionMap.h"
+#include "UnitMap.h"
 #include "WeightMatrix.h"
 #include "norvel/IDX.h"
 #include "norvel/NorvelTypes.h"
@@ -42,6 +43,15 @@ public:
     // activations the passes change are put back at the end.
     bool Regions(const std::vector<std::vector<double>>& inputs, const std::vector<std::vector<double>>& targets,
                  std::size_t resolution, NorvelPictures::RegionMap& map);
+
+    // The output layer's units on their grid (hexagonal where the General
+    // "Topology" is 1) and the U-matrix of their weight vectors, the rows of
+    // the one tract into the layer. No patterns yet (MapTally adds them).
+    bool Map(NorvelPictures::UnitMap& map);
+    // The units of a grid that stand next to unit `i` (within √2 on the
+    // rectangular grid, its 8 neighbours; within 1 on the hexagonal, its 6).
+    static std::vector<std::size_t> GridNeighbours(std::size_t width, std::size_t height, bool hexagonal,
+                                                   std::size_t i);
 
     // A tract's name as the paradigm gives it, or "Tract(to,from)".
     std::string TractName(Norvel::ULong to, Norvel::ULong from);

@@ -10,6 +10,9 @@ namespace {
 const char* const kDiverging[Palette::kDivergingStops] = {"#2166ac", "#67a9cf", "#d1e5f0", "#f7f7f7",
                                                           "#fddbc7", "#ef8a62", "#b2182b"};
 
+// The blue half of ColorBrewer's RdBu, white first, ending in its darkest blue.
+const char* const kSequential[Palette::kSequentialStops] = {"#f7f7f7", "#d1e5f0", "#67a9cf", "#2166ac", "#053061"};
+
 // Okabe and Ito: blue, vermillion, bluish green, reddish purple, orange, sky
 // blue, black, yellow (hard to see on white, so last).
 const char* const kCategories[8] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",
@@ -78,6 +81,20 @@ std::string Palette::DivergingLight(double value, double low, double centre, dou
 }
 
 std::string Palette::DivergingStopLight(std::size_t k) { return Mix(DivergingStop(k), "#ffffff", kLight); }
+
+const char* Palette::SequentialStop(std::size_t k) {
+    return kSequential[k < kSequentialStops ? k : kSequentialStops - 1];
+}
+
+std::string Palette::Sequential(double t) {
+    if (std::isnan(t)) return Missing();
+    if (t < 0.0) t = 0.0;
+    if (t > 1.0) t = 1.0;
+    const double position = t * static_cast<double>(kSequentialStops - 1);
+    std::size_t k = static_cast<std::size_t>(std::floor(position));
+    if (k >= kSequentialStops - 1) k = kSequentialStops - 2;
+    return Mix(kSequential[k], kSequential[k + 1], position - static_cast<double>(k));
+}
 
 const char* Palette::Category(std::size_t k) { return kCategories[k % 8]; }
 

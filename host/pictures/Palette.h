@@ -23,6 +23,11 @@ public:
     // The same, mixed with white: a plane under points of the full colours.
     static std::string DivergingLight(double value, double low, double centre, double high);
     static std::string DivergingStopLight(std::size_t k);
+    // t from 0 (white) to 1 (dark blue): a scale of magnitudes, such as the
+    // distances of a U-matrix, darkest where they are largest.
+    static std::string Sequential(double t);
+    static constexpr std::size_t kSequentialStops = 5;
+    static const char* SequentialStop(std::size_t k);
     // Category k (cycling through eight colours), black and yellow last.
     static const char* Category(std::size_t k);
     // Category k mixed with white: a fill under points of the full colour.

@@ -137,6 +137,22 @@ void Svg::ColourBar(double x, double y, double w, double h, double low, double c
     body_ += "</g>\n";
 }
 
+void Svg::SequentialBar(double x, double y, double w, double h, double low, double high, const std::string& label) {
+    const std::string id = "bar" + std::to_string(gradients_++);
+    body_ += "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">";
+    for (std::size_t k = 0; k < Palette::kSequentialStops; ++k) {
+        const double offset = static_cast<double>(k) / static_cast<double>(Palette::kSequentialStops - 1);
+        body_ += "<stop offset=\"" + Num(offset) + "\" stop-color=\"" + Palette::SequentialStop(k) + "\"/>";
+    }
+    body_ += "</linearGradient></defs>\n";
+    body_ += "<g class=\"colour-bar\">\n";
+    Text(x + w / 2, y - 5, label, "middle", 11);
+    Rect(x, y, w, h, "url(#" + id + ")", "stroke=\"#555555\" stroke-width=\"0.5\"");
+    Text(x, y + h + 12, Label(low), "start", 10);
+    Text(x + w, y + h + 12, Label(high), "end", 10);
+    body_ += "</g>\n";
+}
+
 std::string Svg::Finish() const { return head_ + body_ + "</svg>\n"; }
 
 }  // namespace NorvelPictures

@@ -34,6 +34,8 @@ public:
     // light shades (Palette::DivergingLight).
     void ColourBar(double x, double y, double w, double h, double low, double centre, double high,
                    const std::string& label, bool light = false);
+    // The same for the sequential scale: white at `low`, dark blue at `high`.
+    void SequentialBar(double x, double y, double w, double h, double low, double high, const std::string& label);
     // The whole document.
     std::string Finish() const;
 
