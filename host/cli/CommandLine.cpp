@@ -299,6 +299,7 @@ constexpr PictureInfo kPictures[] = {
     {CommandLine::Picture::Net, "net", "NET"},
     {CommandLine::Picture::Weights, "weights", "NET 'Tract(to,from)'"},
     {CommandLine::Picture::Regions, "regions", "NET PATTERNS"},
+    {CommandLine::Picture::Map, "map", "NET"},
 };
 
 const PictureInfo& PictureOf(CommandLine::Picture picture) {
@@ -311,19 +312,20 @@ const PictureInfo& PictureOf(CommandLine::Picture picture) {
 // plot KIND and the kind's arguments.
 bool StorePlotArguments(const std::vector<std::string>& positional, CommandLine& line, std::string& error) {
     if (positional.empty()) {
-        error = "plot: expected what to draw: curve, net, weights or regions";
+        error = "plot: expected what to draw: curve, net, weights, regions or map";
         return false;
     }
     for (const PictureInfo& p : kPictures) {
         if (positional[0] == p.name) line.picture = p.picture;
     }
     if (line.picture == CommandLine::Picture::None) {
-        error = "plot: unknown picture '" + positional[0] + "' (pictures: curve, net, weights, regions)";
+        error = "plot: unknown picture '" + positional[0] + "' (pictures: curve, net, weights, regions, map)";
         return false;
     }
     const PictureInfo& info = PictureOf(line.picture);
     const std::vector<std::string> rest(positional.begin() + 1, positional.end());
-    const std::size_t wanted = line.picture == CommandLine::Picture::Net ? 1 : 2;
+    const std::size_t wanted =
+        line.picture == CommandLine::Picture::Net || line.picture == CommandLine::Picture::Map ? 1 : 2;
     const bool many = line.picture == CommandLine::Picture::Curve;
     if (rest.empty() || (!many && rest.size() < wanted)) {
         error = std::string("plot ") + info.name + ": expected " + info.arguments;
@@ -379,12 +381,14 @@ bool CheckPlotOptions(const CommandLine& line, std::string& error) {
         {line.resolutionGiven, "--resolution", Picture::Regions},
     };
     for (const auto& o : options) {
+        // The map takes --patterns too, without --pattern.
+        if (o.given && line.picture == Picture::Map && std::string(o.name) == "--patterns") continue;
         if (o.given && o.picture != line.picture) {
             error = std::string("option '") + o.name + "' does not apply to 'plot " + PictureOf(line.picture).name + "'";
             return false;
         }
     }
-    if (line.plotPatterns.empty() != (line.pattern == 0)) {
+    if (line.picture == Picture::Net && line.plotPatterns.empty() != (line.pattern == 0)) {
         error = line.plotPatterns.empty() ? "--pattern K needs --patterns FILE" : "--patterns FILE needs --pattern K";
         return false;
     }

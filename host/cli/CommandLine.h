@@ -13,7 +13,7 @@ class CommandLine {
 public:
     enum class Command { None, Info, New, Train, Run, Test, Show, Plot, Studio };
     // What plot draws.
-    enum class Picture { None, Curve, Net, Weights, Regions };
+    enum class Picture { None, Curve, Net, Weights, Regions, Map };
 
     struct LayerShape {
         std::uint32_t width = 1;
@@ -109,7 +109,7 @@ public:
     bool errorsMean = false;
     bool colorGiven = false;        // net: --color act|bias
     bool colorBias = false;
-    std::string plotPatterns;       // net: --patterns FILE --pattern K (from 1)
+    std::string plotPatterns;       // net: --patterns FILE --pattern K (from 1); map: --patterns FILE
     std::uint64_t pattern = 0;
     bool fields = false;            // weights
     std::uint64_t resolution = kDefaultResolution;  // regions

@@ -18,6 +18,8 @@
 #include "Document.h"
 #include "Evaluation.h"
 #include "EvaluationReport.h"
+#include "ResultEvaluation.h"
+#include "ResultReport.h"
 #include "NetworkDriver.h"
 #include "NetworkView.h"
 #include "NumberText.h"
@@ -153,10 +155,10 @@ bool ApplySettings(const CommandLine& line, NetworkDriver& driver, std::string& 
     return true;
 }
 
-// One line of run: [inputs]  outputs  [targets]  [squared error], each
-// group two blanks from the next.
+// One line of run: [inputs]  outputs  [targets or labels]  [the pattern's
+// error], each group two blanks from the next.
 void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::vector<double>& outputs,
-             bool hasTargets, int digits, std::string& row) {
+             bool showError, double error, int digits, std::string& row) {
     row.clear();
     auto values = [digits, &row](const std::vector<double>& list) {
         for (std::size_t k = 0; k < list.size(); ++k) row += (k == 0 ? "" : " ") + NumberText::FormatReal(list[k], digits);
@@ -165,7 +167,7 @@ void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::
     if (line.inputColumns) values(p.inputs);
     values(outputs);
     if (line.targetColumns) values(p.targets);
-    if (hasTargets) row += NumberText::FormatReal(Evaluation::SquaredError(outputs, p.targets), digits);
+    if (showError) row += NumberText::FormatReal(error, digits);
     while (!row.empty() && row.back() == ' ') row.pop_back();
 }
 
@@ -316,7 +318,11 @@ bool Program::ReadPatterns(const CommandLine& line, const std::string& path, con
 bool Program::LoadWithPatterns(const CommandLine& line, PatternFile::Targets targets,
                                ParadigmModule::ParadigmPtr& paradigm, NetworkDriver::Ends& ends, PatternFile& patterns,
                                std::string& error) {
-    return LoadWithEnds(line, paradigm, ends, error) && ReadPatterns(line, line.patterns, ends, targets, patterns, error);
+    if (!LoadWithEnds(line, paradigm, ends, error)) return false;
+    // A paradigm that learns without targets takes the inputs, and labels after them.
+    NetworkDriver driver(*paradigm);
+    if (!driver.LearnsFromTargets()) targets = PatternFile::Targets::Labels;
+    return ReadPatterns(line, line.patterns, ends, targets, patterns, error);
 }
 
 int Program::New(const CommandLine& line) {
@@ -385,7 +391,8 @@ bool Program::CheckTrainFiles(const CommandLine& line, std::string& error) {
 
 bool Program::ReadTestSet(const CommandLine& line, const NetworkDriver::Ends& ends, PatternFile& test,
                           std::string& error) {
-    return ReadPatterns(line, line.test, ends, PatternFile::Targets::Required, test, error);
+    return ReadPatterns(line, line.test, ends,
+                        ends.targets ? PatternFile::Targets::Required : PatternFile::Targets::Labels, test, error);
 }
 
 bool Program::OpenTrainOutputs(const CommandLine& line, std::unique_ptr<AtomicFile>& output,
@@ -428,7 +435,7 @@ int Program::Train(const CommandLine& line) {
     if (!ApplySettings(line, driver, error)) return Fail(error);
     if (!driver.PrepareSweeps()) return Fail(driver.Error());
 
-    WarnOfTargets(line, patterns);
+    if (driver.LearnsFromTargets()) WarnOfTargets(line, patterns);
     Trainer::Settings settings = SettingsFor(line);
     settings.stop = signal_;
     if (line.shuffle && !line.hasSeed) err_ << "shuffling with --seed " << settings.seed << '\n';
@@ -561,9 +568,12 @@ int Program::RunPatterns(const CommandLine& line) {
     // that the command works as a filter.
     input->FlushBeforeReading(&output.Stream());
     std::istream in(input.get());
+    // A paradigm that learns without targets gives each pattern's error
+    // itself ("TSE"); what follows the inputs are labels.
+    const bool targets = driver.LearnsFromTargets();
     PatternFile patterns;
     patterns.Begin(in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
-                   PatternFile::Targets::Optional);
+                   targets ? PatternFile::Targets::Optional : PatternFile::Targets::Labels);
 
     const int digits = line.precisionGiven ? line.precision : kListingDigits;
     double total = 0.0;
@@ -572,13 +582,18 @@ int Program::RunPatterns(const CommandLine& line) {
     PatternFile::Pattern p;
     while (patterns.Next(p, error)) {
         if (line.targetColumns && !patterns.HasTargets()) {
-            return Fail("--targets: " + Document::DisplayName(line.patterns) + " holds no targets");
+            return Fail("--targets: " + Document::DisplayName(line.patterns) + " holds no " +
+                        (targets ? "targets" : "labels"));
         }
-        if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs)) {
+        double patternError = 0.0;
+        if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputs) ||
+            (!targets && !driver.PatternError(patternError))) {
             return Fail(Document::DisplayName(line.patterns) + ":" + std::to_string(p.line) + ": " + driver.Error());
         }
-        RunLine(line, p, outputs, patterns.HasTargets(), digits, row);
-        if (patterns.HasTargets()) total += Evaluation::SquaredError(outputs, p.targets);
+        if (targets && patterns.HasTargets()) patternError = Evaluation::SquaredError(outputs, p.targets);
+        const bool showError = !targets || patterns.HasTargets();
+        RunLine(line, p, outputs, showError, patternError, digits, row);
+        total += patternError;
         output.Stream() << row << '\n';
         if (output.Failed()) return Fail(output.Error());
     }
@@ -587,7 +602,7 @@ int Program::RunPatterns(const CommandLine& line) {
         output.Stream().flush();
         return Fail(error);
     }
-    if (patterns.HasTargets()) output.Stream() << "total " << NumberText::FormatReal(total, digits) << '\n';
+    if (!targets || patterns.HasTargets()) output.Stream() << "total " << NumberText::FormatReal(total, digits) << '\n';
     if (!output.Commit(error)) return Fail(error);
     return kSuccess;
 }
@@ -604,6 +619,18 @@ int Program::Test(const CommandLine& line) {
     PatternFile patterns;
     patterns.StopWhen(signal_);
     const std::string name = Document::DisplayName(line.patterns);
+    if (!ends.targets) {
+        // A paradigm that learns without targets: its own results, and labels.
+        patterns.Begin(in, name, ends.inputNodes.size(), 0, PatternFile::Targets::Labels);
+        ResultEvaluation results(*paradigm, ends);
+        if (!results.Prepare(error)) return Fail(Document::DisplayName(line.net) + ": " + error);
+        if (!results.Measure(patterns, name, error)) return Signalled() ? Interrupted("nothing written") : Fail(error);
+        const ResultEvaluation::Summary summary = results.Result();
+        out_ << (line.json ? ResultReport::Json(summary)
+                           : ResultReport::Text(summary, line.precisionGiven ? line.precision : kListingDigits))
+             << std::flush;
+        return out_ ? kSuccess : Fail(StandardOutputError(out_));
+    }
     patterns.Begin(in, name, ends.inputNodes.size(), ends.outputNodes.size(), PatternFile::Targets::Required);
     NetworkDriver driver(*paradigm);
     Evaluation evaluation(ends.outputNodes.size());

@@ -91,6 +91,7 @@ private:
     int PlotNet(const CommandLine& line);
     int PlotWeights(const CommandLine& line);
     int PlotRegions(const CommandLine& line);
+    int PlotMap(const CommandLine& line);
     // Refuses -o naming one of plot's inputs.
     bool CheckPlotOutput(const CommandLine& line, std::string& error);
 

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "CurvePicture.h"
+#include "MapPicture.h"
+#include "MapTally.h"
 #include "Document.h"
 #include "NetworkPicture.h"
 #include "NetworkView.h"
@@ -50,6 +52,7 @@ int Program::Plot(const CommandLine& line) {
         case CommandLine::Picture::Net: return PlotNet(line);
         case CommandLine::Picture::Weights: return PlotWeights(line);
         case CommandLine::Picture::Regions: return PlotRegions(line);
+        case CommandLine::Picture::Map: return PlotMap(line);
         case CommandLine::Picture::None: break;
     }
     return Fail("plot: no picture given");
@@ -190,6 +193,53 @@ int Program::PlotRegions(const CommandLine& line) {
     NorvelPictures::RegionsPicture::Options options;
     options.title = "Decision regions of " + BaseName(line.net);
     if (!WriteDocument(NorvelPictures::RegionsPicture::Draw(map, options), line.output, error)) return Fail(error);
+    return kSuccess;
+}
+
+int Program::PlotMap(const CommandLine& line) {
+    std::string error;
+    ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
+    if (!paradigm) return Signalled() ? Interrupted("nothing written") : Fail(error);
+    PictureSource source(*paradigm);
+    NorvelPictures::UnitMap map;
+    if (!source.Map(map)) return Fail(Document::DisplayName(line.net) + ": " + source.Error());
+    if (!line.plotPatterns.empty()) {
+        // Each pattern's winner, as the patterns are read: none is needed twice.
+        NetworkDriver driver(*paradigm);
+        NetworkDriver::Ends ends;
+        if (!driver.FindEnds(ends)) return Fail(Document::DisplayName(line.net) + ": " + driver.Error());
+        std::unique_ptr<InputBuffer> input = OpenInput(line.plotPatterns, error);
+        if (!input) return Fail(error);
+        std::istream in(input.get());
+        const std::string name = Document::DisplayName(line.plotPatterns);
+        PatternFile patterns;
+        patterns.StopWhen(signal_);
+        patterns.Begin(in, name, ends.inputNodes.size(), 0, PatternFile::Targets::Labels);
+        MapTally tally(ends.outputNodes.size());
+        PatternFile::Pattern p;
+        std::vector<double> outputs;
+        while (patterns.Next(p, error)) {
+            if (!driver.PresentPattern(ends, p.inputs, nullptr) || !driver.Upsweep() ||
+                !driver.ReadOutputs(ends, outputs)) {
+                return Fail(name + ":" + std::to_string(p.line) + ": " + driver.Error());
+            }
+            const std::size_t winner = MapTally::Winner(outputs.data(), outputs.size());
+            double label = 0.0;
+            if (p.targets.empty()) {
+                tally.Add(winner);
+            } else if (MapTally::Label(p.targets.data(), p.targets.size(), label)) {
+                tally.Add(winner, label);
+            } else {
+                return Fail(name + ":" + std::to_string(p.line) + ": the " + std::to_string(p.targets.size()) +
+                            " values after the inputs name no label (a label is one value, or several one-hot)");
+            }
+        }
+        if (!error.empty()) return Signalled() ? Interrupted("nothing written") : Fail(error);
+        tally.Fill(map, BaseName(line.plotPatterns));
+    }
+    NorvelPictures::MapPicture::Options options;
+    options.title = "U-matrix of " + map.name + " in " + BaseName(line.net);
+    if (!WriteDocument(NorvelPictures::MapPicture::Draw(map, options), line.output, error)) return Fail(error);
     return kSuccess;
 }
 

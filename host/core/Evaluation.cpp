@@ -71,6 +71,18 @@ void Evaluation::Add(Values outputs, Values targets) {
 }
 
 bool Evaluation::MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& ends, Values inputs, Values targets) {
+    if (!driver.LearnsFromTargets()) {
+        // Without targets the error is the paradigm's own, its "TSE".
+        double error = 0.0;
+        if (!driver.PresentPattern(ends, inputs, nullptr) || !driver.Upsweep() || !driver.PatternError(error)) {
+            return false;
+        }
+        ++patterns_;
+        sum_ += error;
+        classes_ = false;
+        counts_.clear();
+        return true;
+    }
     if (!driver.PresentPattern(ends, inputs, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, outputValues_)) {
         return false;
     }

@@ -55,7 +55,8 @@ public:
     Summary Result() const;
 
     // Runs every pattern forward through the network (nothing is learned)
-    // and adds its outputs. False, with "name:line: reason", when the
+    // and adds its outputs; for a paradigm that learns without targets, its
+    // "TSE" (the sum is then theirs, and there are no classes). False, with "name:line: reason", when the
     // paradigm refuses a step.
     bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternSet& patterns,
                  const std::string& name, std::string& error);

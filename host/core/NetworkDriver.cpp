@@ -269,15 +269,21 @@ bool NetworkDriver::FindEnds(Ends& ends) {
     }
     ends.inputWidth = static_cast<ULong>(wv);
     ends.inputHeight = static_cast<ULong>(hv);
+    ULong target = 0;
+    ends.targets = FindParameter(Norvel::kTypeNode, "Target", target);
+    error_.clear();
     return true;
 }
 
 bool NetworkDriver::Prepare() {
     if (!FindMethod("Upsweep", upsweep_) || !FindMethod("Downsweep", downsweep_) ||
-        !FindParameter(Norvel::kTypeNode, "Target", target_) || !FindParameter(Norvel::kTypeNode, "Act", act_) ||
-        !FindParameter(Norvel::kTypeGeneral, "TSE", tse_)) {
+        !FindParameter(Norvel::kTypeNode, "Act", act_) || !FindParameter(Norvel::kTypeGeneral, "TSE", tse_)) {
         return false;
     }
+    // A paradigm that learns without targets has no "Target": what a
+    // pattern has after its inputs (labels) is not the network's.
+    hasTarget_ = FindParameter(Norvel::kTypeNode, "Target", target_);
+    error_.clear();
     prepared_ = true;
     return true;
 }
@@ -289,7 +295,7 @@ __attribute__((always_inline))
 #endif
 inline bool NetworkDriver::Present(const Ends& ends, Values inputs, const Values* targets) {
     if (!prepared_ || inputs.size != ends.inputNodes.size() ||
-        (targets != nullptr && targets->size != ends.outputNodes.size())) {
+        (targets != nullptr && hasTarget_ && targets->size != ends.outputNodes.size())) {
         return Unfit(ends, inputs, targets);
     }
     if (!bound_ || rows_.size() != ends.inputHeight || boundLayer_ != ends.input) Bind(ends);
@@ -302,7 +308,7 @@ inline bool NetworkDriver::Present(const Ends& ends, Values inputs, const Values
         in += ends.inputWidth;
     }
     paradigm_.SetPattern(boundLayer_, rows_);
-    if (targets == nullptr) return true;
+    if (targets == nullptr || !hasTarget_) return true;
     for (std::size_t k = 0; k < targets->size; ++k) {
         holder_.SetContinuous((*targets)[k]);
         if (!paradigm_.SetParameter(target_, ends.outputNodes[k], &holder_)) return RefusedTarget(ends, k);
@@ -319,7 +325,7 @@ bool NetworkDriver::PresentPattern(const Ends& ends, Values inputs, const Values
 bool NetworkDriver::Unfit(const Ends& ends, Values inputs, const Values* targets) {
     if (!PrepareSweeps()) return false;
     if (inputs.size != ends.inputNodes.size()) return Fail("a pattern does not fit the input layer");
-    if (targets != nullptr && targets->size != ends.outputNodes.size()) {
+    if (targets != nullptr && hasTarget_ && targets->size != ends.outputNodes.size()) {
         return Fail("a pattern does not fit the output layer");
     }
     return Present(ends, inputs, targets);

@@ -36,6 +36,9 @@ public:
         std::vector<Norvel::IDX> outputNodes;
         Norvel::ULong inputWidth = 0;
         Norvel::ULong inputHeight = 0;
+        // Whether the output nodes take targets ("Target"); a paradigm that
+        // learns without them has none.
+        bool targets = true;
     };
 
     bool SetGeneralReal(const std::string& name, double value);
@@ -59,6 +62,9 @@ public:
 
     // Looks up what the calls below need, once.
     bool PrepareSweeps() { return prepared_ || Prepare(); }
+    // Whether the output nodes have a "Target" that patterns set: a paradigm
+    // that learns without targets has none (after PrepareSweeps).
+    bool LearnsFromTargets() { return PrepareSweeps() && hasTarget_; }
     // Puts `inputs` into the input layer (a pattern set of its rows, through
     // SetPattern) and, when `targets` is not null, the targets into the output
     // nodes' "Target". The rows and the value holder are the driver's own and
@@ -139,6 +145,7 @@ private:
     Norvel::ULong upsweep_ = 0;
     Norvel::ULong downsweep_ = 0;
     Norvel::ULong target_ = 0;
+    bool hasTarget_ = false;
     Norvel::ULong act_ = 0;
     Norvel::ULong tse_ = 0;
     const Norvel::IDX general_{Norvel::kTypeGeneral, 0};

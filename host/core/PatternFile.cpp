@@ -114,7 +114,13 @@ bool CheckCount(std::size_t count, std::size_t inputs, std::size_t outputs, Patt
                 bool decided, bool hasTargets, std::string& what) {
     const std::size_t full = inputs + outputs;
     std::string expected;
-    if (targets == PatternFile::Targets::Required) {
+    if (targets == PatternFile::Targets::Labels) {
+        if (decided ? count == full : count >= inputs && count - inputs <= PatternFile::kMaxLabelColumns) return true;
+        expected = decided ? ValueCount(full) + " (inputs" + (outputs > 0 ? " and " + Count(outputs, "label") : "") +
+                                 ", as the first pattern)"
+                           : ValueCount(inputs) + " (inputs), then at most " +
+                                 std::to_string(PatternFile::kMaxLabelColumns) + " labels";
+    } else if (targets == PatternFile::Targets::Required) {
         if (count == full) return true;
         expected = ValueCount(full) + " (" + Count(inputs, "input") + " and " + Count(outputs, "target") + ")";
     } else if (decided) {
@@ -138,7 +144,8 @@ void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t i
     buffer_ = in.rdbuf();
     name_ = name;
     inputs_ = inputs;
-    outputs_ = outputs;
+    // Label columns are counted on the first pattern.
+    outputs_ = targets == Targets::Labels ? 0 : outputs;
     targets_ = targets;
     line_ = 1;
     found_ = 0;
@@ -186,13 +193,16 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
     for (;; ++line_) {
         const int c = buffer_->sbumpc();
         if (c == Traits::eof()) break;
-        if (!SplitLine(*buffer_, c, inputs_ + outputs_, line, what) ||
+        const std::size_t keep =
+            inputs_ + (targets_ == Targets::Labels && !decided_ ? kMaxLabelColumns : outputs_);
+        if (!SplitLine(*buffer_, c, keep, line, what) ||
             (line.count > 0 && !CheckCount(line.count, inputs_, outputs_, targets_, decided_, hasTargets_, what))) {
             return Fail(what, error);
         }
         if (line.count > 0) {
             if (!line.ended && Stopped()) return Fail("", error);
             if (!decided_) {
+                if (targets_ == Targets::Labels) outputs_ = line.count - inputs_;
                 hasTargets_ = line.count == inputs_ + outputs_ && outputs_ > 0;
                 decided_ = true;
             }
@@ -233,7 +243,7 @@ bool PatternFile::Read(std::istream& in, const std::string& name, std::size_t in
     Begin(in, name, inputs, outputs, targets);
     Pattern p;
     while (Next(p, error)) {
-        if (patterns_.Size() == 0) patterns_.Reset(inputs, hasTargets_ ? outputs : 0);
+        if (patterns_.Size() == 0) patterns_.Reset(inputs, hasTargets_ ? outputs_ : 0);
         const PatternSet::Added added = patterns_.Add(p.inputs, p.targets, p.line);
         if (added == PatternSet::Added::Yes) continue;
         passedBound_ = added == PatternSet::Added::OverBound;

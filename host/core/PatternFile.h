@@ -28,7 +28,14 @@ public:
         std::size_t line = 0;         // 1-based line of the file
     };
 
-    enum class Targets { Required, Optional };
+    // Required, Optional: each line holds the inputs and then the targets of
+    // the output layer's nodes (Optional: or the inputs alone). Labels, for
+    // a network that learns without targets: the inputs, then columns that
+    // the network is not given (a class per line, or one-hot), as many on
+    // every line as on the first; Next gives them as the targets.
+    enum class Targets { Required, Optional, Labels };
+    // The most label columns a line may have.
+    static constexpr std::size_t kMaxLabelColumns = 4096;
 
     // Longest value accepted; anything longer cannot be a number anyway, and
     // refusing it as soon as it is passed keeps a line without line breaks
@@ -64,6 +71,8 @@ public:
 
     const PatternSet& Patterns() const { return patterns_; }
     bool HasTargets() const { return hasTargets_; }
+    // The columns after the inputs, once the first pattern has decided them.
+    std::size_t TargetColumns() const { return hasTargets_ ? outputs_ : 0; }
 
 private:
     bool Fail(const std::string& what, std::string& error);

@@ -190,7 +190,9 @@ bool PictureSource::Weights(ULong to, ULong from, NorvelPictures::WeightMatrix& 
     NetworkDriver driver(paradigm_);
     matrix.rows = driver.Children(Norvel::kTypeNode, toLayer).size();
     matrix.columns = driver.Children(Norvel::kTypeNode, fromLayer).size();
-    if (!Shape(fromLayer, matrix.fromWidth, matrix.fromHeight)) return false;
+    if (!Shape(fromLayer, matrix.fromWidth, matrix.fromHeight) || !Shape(toLayer, matrix.toWidth, matrix.toHeight)) {
+        return false;
+    }
     double lowest = 0, highest = 0;
     bool any = false;
     return ReadMatrix(tract, matrix.rows, matrix.columns, matrix.values, lowest, highest, any, true);

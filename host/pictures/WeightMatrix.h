@@ -17,6 +17,8 @@ struct WeightMatrix {
     std::size_t columns = 0;
     std::size_t fromWidth = 0;   // the from-layer's grid: fromWidth x fromHeight = columns
     std::size_t fromHeight = 0;
+    std::size_t toWidth = 0;     // the to-layer's grid: toWidth x toHeight = rows
+    std::size_t toHeight = 0;
     std::vector<double> values;  // rows x columns, row by row; NaN where no connection exists
 };
 

@@ -114,13 +114,16 @@ std::string WeightsPicture::Draw(const WeightMatrix& matrix, const Options& opti
                                  matrix.fromName + ", " + Range(matrix);
 
     if (options.fields && HasFields(matrix)) {
-        const std::size_t fields = std::min(matrix.rows, kMaxFields);
+        const bool onGrid = matrix.toWidth > 1 && matrix.toHeight > 1 &&
+                            matrix.toWidth * matrix.toHeight == matrix.rows && matrix.rows <= kMaxGridFields;
+        const std::size_t fields = onGrid ? matrix.rows : std::min(matrix.rows, kMaxFields);
         const std::size_t budget = std::max<std::size_t>(kMaxFieldCells / std::max<std::size_t>(fields, 1), 1);
         std::size_t block = 1;
         while (((matrix.fromWidth + block - 1) / block) * ((matrix.fromHeight + block - 1) / block) > budget) ++block;
         const std::size_t cw = (matrix.fromWidth + block - 1) / block;
         const std::size_t ch = (matrix.fromHeight + block - 1) / block;
-        const std::size_t perRow = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(fields))));
+        const std::size_t perRow =
+            onGrid ? matrix.toWidth : static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(fields))));
         const double side = 60;
         const double cell = side / static_cast<double>(std::max(cw, ch));
         const double fieldW = static_cast<double>(cw) * cell;
@@ -156,7 +159,10 @@ std::string WeightsPicture::Draw(const WeightMatrix& matrix, const Options& opti
         svg.Text(width / 2, 46, subtitle, "middle", 11, "fill=\"#444444\"");
         svg.Text(width / 2, 62,
                  "one image per node of " + matrix.toName + ", its weights on the " + std::to_string(matrix.fromWidth) +
-                     kTimes + std::to_string(matrix.fromHeight) + " grid of " + matrix.fromName,
+                     kTimes + std::to_string(matrix.fromHeight) + " grid of " + matrix.fromName +
+                     (onGrid ? "; the images on the " + std::to_string(matrix.toWidth) + kTimes +
+                                   std::to_string(matrix.toHeight) + " grid of " + matrix.toName
+                             : std::string()),
                  "middle", 11, "fill=\"#444444\"");
         for (std::size_t f = 0; f < fields; ++f) {
             const double x = kMargin + static_cast<double>(f % perRow) * stepX;

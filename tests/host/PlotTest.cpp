@@ -59,7 +59,7 @@ TEST(PlotCommandLine, RefusesWhatItCannotDraw) {
         std::vector<std::string> words;
         std::string message;
     } cases[] = {
-        {{"plot"}, "plot: expected what to draw: curve, net, weights or regions"},
+        {{"plot"}, "plot: expected what to draw: curve, net, weights, regions or map"},
         {{"plot", "pie"}, "plot: unknown picture 'pie'"},
         {{"plot", "curve"}, "plot curve: expected LOG.csv"},
         {{"plot", "net"}, "plot net: expected NET"},
