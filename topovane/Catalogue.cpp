@@ -87,9 +87,14 @@ void TopovaneParadigm::RegisterCatalogue() {
     AddParameter(kTypeGeneral, Whole("Step", 0, 2147483647.0, "Learning steps done", step), 0);
     AddParameter(kTypeGeneral, Whole("Topology", 0, 1, "Grid: 0 rectangular, 1 hexagonal", topology), 0);
     AddParameter(kTypeGeneral, Real("InitWts", 0, 0, "Codebooks are drawn from -InitWts to InitWts", initWeights), 0);
-    AddParameter(kTypeGeneral, Real("TSE", 0, 0, "Squared distance of the best-matching unit", tse), 0);
-    AddParameter(kTypeGeneral,
-                 Real("TopoError", 0, 1, "1 when the second-best unit is no grid neighbour of the best", topoError), 0);
+    // The results of the last Upsweep, marked so that a host finds them
+    // (and averages them over a test set) without knowing their names.
+    for (ParInfo* result : {Real("TSE", 0, 0, "Squared distance of the best-matching unit", tse),
+                            Real("TopoError", 0, 1, "1 when the second-best unit is no grid neighbour of the best",
+                                 topoError)}) {
+        result->SetAspect(ParInfo::kAspectResult, true);
+        AddParameter(kTypeGeneral, result, 0);
+    }
 }
 
 }  // namespace Norvel

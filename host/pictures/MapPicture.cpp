@@ -47,7 +47,9 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
 
     // Units of `cell` across; hexagonal rows are closer and shifted.
     const double across = static_cast<double>(map.width) + (map.hexagonal && map.height > 1 ? 0.5 : 0.0);
-    const double down = map.hexagonal ? 1.0 + static_cast<double>(map.height > 0 ? map.height - 1 : 0) * kRowStep
+    // A hexagon reaches 1/√3 of a unit above and below its centre.
+    const double reach = 1.0 / std::sqrt(3.0);
+    const double down = map.hexagonal ? 2 * reach + static_cast<double>(map.height > 0 ? map.height - 1 : 0) * kRowStep
                                       : static_cast<double>(map.height);
     const double cell = std::min(48.0, 600.0 / std::max({across, down, 1.0}));
     const double left = kMargin;
@@ -55,17 +57,21 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
     const double mapW = across * cell;
     const double mapH = down * cell;
     const double width = std::max(left + mapW + kMargin, 600.0);
-    const double height = top + mapH + 96;
+    const double height = top + mapH + 100;
 
     std::string marks;
     if (map.patternsName.empty()) {
         marks = "no patterns given";
     } else if (map.labelled) {
-        marks = "on each unit the label most of the patterns it won carry; classified by their winner's label, " +
-                std::to_string(map.correct) + " of " + Plural(map.patterns, "pattern") + " are right";
+        const double percent = map.patterns > 0 ? 100.0 * static_cast<double>(map.correct) /
+                                                      static_cast<double>(map.patterns)
+                                                : 0.0;
+        marks = "numbers: each unit's majority label among the " + Plural(map.patterns, "pattern") + " of " +
+                map.patternsName + " it won; by it " + std::to_string(map.correct) + " (" + Svg::Label(percent, 3) +
+                "%) are classified right";
     } else {
-        marks = "on each unit the number of the " + Plural(map.patterns, "pattern") + " of " + map.patternsName +
-                " it won";
+        marks = "numbers: how many of the " + Plural(map.patterns, "pattern") + " of " + map.patternsName +
+                " each unit won";
     }
     const std::string subtitle = map.name + ": " + Plural(units, "unit") + " on a " + grid + ", weight vectors of " +
                                  map.tractName;
@@ -91,7 +97,7 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
         double y = 0;
         if (map.hexagonal) {
             x = left + (static_cast<double>(c) + (r % 2 == 1 ? 1.0 : 0.5)) * cell;
-            y = top + (0.5 + static_cast<double>(r) * kRowStep) * cell;
+            y = top + (reach + static_cast<double>(r) * kRowStep) * cell;
             svg.Path(Hexagon(x, y, cell / std::sqrt(3.0) + 0.01),
                      "fill=\"" + fill + "\" stroke=\"#ffffff\" stroke-width=\"0.5\" data-unit=\"" + std::to_string(i) +
                          "\"");
@@ -113,12 +119,13 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
                  std::string("class=\"mark\"") + (dark ? " fill=\"#ffffff\"" : ""));
     }
     svg.Raw("</g>\n");
-    svg.Rect(left, top, mapW, mapH, "none", "stroke=\"#555555\" stroke-width=\"0.5\"");
+    if (!map.hexagonal) svg.Rect(left, top, mapW, mapH, "none", "stroke=\"#555555\" stroke-width=\"0.5\"");
     const double barY = top + mapH + 36;
     svg.SequentialBar(left, barY, 220, 12, low, high, "mean distance to the neighbours' weight vectors");
     std::string legend = "unit 0 at the top left, row by row";
+    if (!map.patternsName.empty()) legend += "; blank: a unit that won none";
     if (map.hexagonal) legend += "; odd rows shifted half a unit right";
-    svg.Text(left + 250, barY + 10, legend + ".", "start", 11, "class=\"note\"");
+    svg.Text(left, barY + 44, legend + ".", "start", 11, "class=\"note\"");
     return svg.Finish();
 }
 
