@@ -56,6 +56,49 @@ struct BadCase {
     std::string error;
 };
 
+// For a paradigm without targets: the inputs, then label columns that the
+// first pattern counts, whatever the output layer.
+TEST(PatternFile, LabelColumnsAfterTheInputsAsManyAsOnTheFirstLine) {
+    struct Case {
+        const char* text;
+        bool read;
+        std::size_t columns;
+        std::vector<double> labels;  // of the last pattern
+        const char* message;         // part of the error
+    };
+    const Case cases[] = {
+        {"0 1\n1 1\n", true, 0, {}, ""},
+        {"0 1 7\n1 1 3\n", true, 1, {3}, ""},
+        {"0 1 0 1 0\n1 1 1 0 0\n", true, 3, {1, 0, 0}, ""},
+        {"0 1 7\n1 1\n", false, 0, {}, "p:2: expected 3 values (inputs and 1 label, as the first pattern), found 2"},
+        {"0 1\n1 1 7\n", false, 0, {}, "p:2: expected 2 values (inputs, as the first pattern), found 3"},
+        {"0\n", false, 0, {}, "p:1: expected 2 values (inputs), then at most 4096 labels, found 1"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        PatternFile file;
+        std::string error;
+        ASSERT_EQ(file.Read(in, "p", 2, 100, Targets::Labels, error), c.read) << c.text << error;
+        if (!c.read) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(file.TargetColumns(), c.columns) << c.text;
+        EXPECT_EQ(file.HasTargets(), c.columns > 0) << c.text;
+        EXPECT_EQ(file.Patterns()[1].inputs.ToVector(), (std::vector<double>{1, 1}));
+        EXPECT_EQ(file.Patterns()[1].targets.ToVector(), c.labels) << c.text;
+    }
+    // More label columns than any class list has: refused on the first line,
+    // without keeping them.
+    std::string wide = "0 1";
+    for (std::size_t k = 0; k <= PatternFile::kMaxLabelColumns; ++k) wide += " 0";
+    std::istringstream in(wide + "\n");
+    PatternFile file;
+    std::string error;
+    EXPECT_FALSE(file.Read(in, "p", 2, 0, Targets::Labels, error));
+    EXPECT_NE(error.find("at most 4096 labels"), std::string::npos) << error;
+}
+
 TEST(PatternFile, NamesFileAndLineOfEveryFault) {
     const std::vector<BadCase> cases = {
         {"\n# c\n1 1 1 1\n", "p:3: expected 2 values (inputs) or 3 values (inputs and targets), found 4"},

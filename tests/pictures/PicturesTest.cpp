@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CurvePicture.h"
+#include "MapPicture.h"
 #include "NetworkPicture.h"
 #include "Palette.h"
 #include "RegionsPicture.h"
@@ -720,4 +721,127 @@ TEST(RegionsPicture, SeveralOutputsTakeTheColourOfTheLargest) {
     };
     EXPECT_EQ(at(80 + 439, 70 + 439), Palette::CategoryLight(0));
     EXPECT_EQ(at(81, 71), Palette::CategoryLight(1));
+}
+
+TEST(WeightsPicture, AMapsFieldsStandOnItsGrid) {
+    // A 4x3 map of 2x2 fields: field f in column f % 4 and row f / 4.
+    WeightMatrix m = Matrix(12, 4, 2, 2);
+    m.toWidth = 4;
+    m.toHeight = 3;
+    WeightsPicture::Options options;
+    options.fields = true;
+    SvgDocument doc(WeightsPicture::Draw(m, options));
+    ExpectStandalone(doc, "Weights of Tract(1,0) (receptive fields)");
+    const auto fields = doc.Find("g", "field");
+    ASSERT_EQ(fields.size(), 12u);
+    auto where = [&](std::size_t f, double& x, double& y) {
+        const std::string t = SvgDocument::String(fields[f]->FirstChildElement("g"), "transform");
+        ASSERT_EQ(std::sscanf(t.c_str(), "translate(%lf %lf)", &x, &y), 2) << t;
+    };
+    double x0 = 0, y0 = 0, x = 0, y = 0;
+    where(0, x0, y0);
+    for (std::size_t f = 1; f < 12; ++f) {
+        where(f, x, y);
+        EXPECT_EQ(x == x0, f % 4 == 0) << f;
+        EXPECT_EQ(y == y0, f / 4 == 0) << f;
+    }
+    where(5, x, y);
+    double x4 = 0, y4 = 0;
+    where(4, x4, y4);
+    EXPECT_GT(x, x4);
+    EXPECT_EQ(y, y4);
+    EXPECT_NE(doc.Text().find("the images on the 4\xC3\x97" "3 grid of Layer(1)"), std::string::npos);
+    // A map of more fields than a flat layout shows: every one of them.
+    WeightMatrix big = Matrix(300, 4, 2, 2);
+    big.toWidth = 20;
+    big.toHeight = 15;
+    EXPECT_EQ(SvgDocument(WeightsPicture::Draw(big, options)).Find("g", "field").size(), 300u);
+}
+
+namespace {
+
+UnitMap Units(std::size_t width, std::size_t height, bool hexagonal) {
+    UnitMap m;
+    m.name = "Layer(1)";
+    m.tractName = "Tract(1,0)";
+    m.width = width;
+    m.height = height;
+    m.hexagonal = hexagonal;
+    m.neighbours = hexagonal ? 6 : 8;
+    for (std::size_t i = 0; i < width * height; ++i) m.distances.push_back(1.0 + static_cast<double>(i % 5));
+    return m;
+}
+
+// The centre of a unit: a square's middle, a hexagon's top corner straight above it.
+void Centre(const tinyxml2::XMLElement* e, bool hexagonal, double& x, double& y) {
+    if (!hexagonal) {
+        x = SvgDocument::Number(e, "x") + SvgDocument::Number(e, "width") / 2;
+        y = SvgDocument::Number(e, "y") + SvgDocument::Number(e, "height") / 2;
+        return;
+    }
+    const std::string d = SvgDocument::String(e, "d");
+    double top = 0;
+    ASSERT_EQ(std::sscanf(d.c_str(), "M%lf %lf", &x, &top), 2) << d;
+    double ignored = 0, yy = 0;
+    // The fourth corner is the bottom one.
+    std::size_t at = 0;
+    for (int k = 0; k < 3; ++k) at = d.find('L', at + 1);
+    ASSERT_EQ(std::sscanf(d.c_str() + at, "L%lf %lf", &ignored, &yy), 2) << d;
+    y = (top + yy) / 2;
+}
+
+}  // namespace
+
+TEST(MapPicture, AUnitPerCellShadedByItsDistanceOnItsGrid) {
+    for (const bool hexagonal : {false, true}) {
+        UnitMap m = Units(4, 3, hexagonal);
+        m.distances[6] = 9.0;  // the farthest
+        m.distances[7] = kNaN;  // a unit without neighbours
+        SvgDocument doc(MapPicture::Draw(m, MapPicture::Options()));
+        ExpectStandalone(doc, "U-matrix of Layer(1)");
+        std::vector<const tinyxml2::XMLElement*> units;
+        for (const auto* e : doc.All()) {
+            if (e->Attribute("data-unit") != nullptr) units.push_back(e);
+        }
+        ASSERT_EQ(units.size(), 12u);
+        for (const auto* e : units) EXPECT_STREQ(e->Name(), hexagonal ? "path" : "rect");
+        EXPECT_EQ(Fill(units[6]), Palette::Sequential(1.0));
+        EXPECT_EQ(Fill(units[0]), Palette::Sequential(0.0));
+        EXPECT_EQ(Fill(units[7]), Palette::Missing());
+        // Unit i at row i / 4, column i % 4; on the hexagonal grid odd rows
+        // half a unit right and rows √3/2 of a unit apart, so that the six
+        // neighbours of a unit stand equally far.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x4 = 0, y4 = 0;
+        Centre(units[0], hexagonal, x0, y0);
+        Centre(units[1], hexagonal, x1, y1);
+        Centre(units[4], hexagonal, x4, y4);
+        const double cell = x1 - x0;
+        EXPECT_GT(cell, 0);
+        EXPECT_NEAR(y1, y0, 1e-9);
+        EXPECT_NEAR(x4 - x0, hexagonal ? cell / 2 : 0.0, 0.02);
+        EXPECT_NEAR(y4 - y0, hexagonal ? cell * std::sqrt(3.0) / 2 : cell, 0.02);
+        EXPECT_NE(doc.Text().find(hexagonal ? "4\xC3\x97" "3 hexagonal grid" : "4\xC3\x97" "3 rectangular grid"),
+                  std::string::npos);
+    }
+}
+
+TEST(MapPicture, HitsOrMajorityLabelsOnTheUnits) {
+    UnitMap m = Units(3, 2, false);
+    m.patternsName = "digits.txt";
+    m.patterns = 7;
+    m.hits = {3, 0, 1, 0, 2, 1};
+    auto marks = [](const UnitMap& map) {
+        std::vector<std::string> texts;
+        SvgDocument doc(MapPicture::Draw(map, MapPicture::Options()));
+        EXPECT_TRUE(doc.Parsed());
+        for (const auto* e : doc.Find("text", "mark")) texts.push_back(e->GetText());
+        return texts;
+    };
+    EXPECT_EQ(marks(m), (std::vector<std::string>{"3", "1", "2", "1"}));
+    m.labelled = true;
+    m.labels = {"7", "", "1", "", "7", "4"};
+    m.correct = 5;
+    EXPECT_EQ(marks(m), (std::vector<std::string>{"7", "1", "7", "4"}));
+    const std::string text = SvgDocument(MapPicture::Draw(m, MapPicture::Options())).Text();
+    EXPECT_NE(text.find("by it 5 (71.4%) are classified right"), std::string::npos) << text;
 }
