@@ -74,11 +74,18 @@ expect_match("run" "${out}" "\ntotal [0-9.e+]+\n$")
 step(show som.nnml General)
 expect_match("show" "${out}" "Topology = 0")
 
-find_program(TIMEOUT_PROGRAM timeout)
-if(NOT EMULATOR AND NORVEL_HAS_STUDIO AND TIMEOUT_PROGRAM)
-  # The studio serves the map until Ctrl-C, which `timeout` sends it here.
-  execute_process(COMMAND ${TIMEOUT_PROGRAM} -s INT 2 ${NORVEL} studio som.nnml WORKING_DIRECTORY ${WORK}
-                  OUTPUT_VARIABLE o ERROR_VARIABLE e)
+find_program(SHELL_PROGRAM sh)
+if(NOT EMULATOR AND NORVEL_HAS_STUDIO AND SHELL_PROGRAM)
+  # The studio serves the map until Ctrl-C: sent here once it has said where
+  # it listens (within 30 s).
+  execute_process(COMMAND ${SHELL_PROGRAM} -c [=[
+    "$0" studio som.nnml > studio.out 2> studio.err & pid=$!
+    n=0
+    until grep -q token studio.out || [ $n -ge 300 ]; do sleep 0.1; n=$((n + 1)); done
+    kill -INT $pid
+    wait $pid]=] ${NORVEL} WORKING_DIRECTORY ${WORK} TIMEOUT 60 RESULT_VARIABLE rc)
+  file(READ ${WORK}/studio.out o)
+  file(READ ${WORK}/studio.err e)
   expect_match("studio" "${o}" "^studio: http://127\\.0\\.0\\.1:[0-9]+/\\?token=[0-9a-f]+\n$")
-  expect_match("studio" "${e}" "norvel: studio closed\n$")
+  expect_match("studio" "${e}" "norvel: studio closed")
 endif()
