@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Chars.h"
+#include "NnmlGrammar.h"
 #include "NnmlText.h"
 #include "norvel/Paradigm.h"
 
@@ -65,37 +66,14 @@ bool ReadTagText(std::istream& in, Chars& chars, std::string& text) {
     char c;
     while (chars.Get(c)) {
         if (c == '>') return true;
-        if (c == '\r' || c == '\n') continue;
-        if (text.size() >= Paradigm::kNnmlMaxTextLength) {
+        if (Nnml::DroppedInTag(c)) continue;
+        if (text.size() >= Nnml::kMaxTextLength) {
             in.setstate(std::ios_base::failbit);
             return false;
         }
         text.push_back(c);
     }
     return false;
-}
-
-// The attribute scan of a tag text from position `p`: calls take(name,
-// value) for each attribute; false when the text is malformed. A value is
-// found by skipping spaces and double quotes after the '=' and ends at the
-// next double quote.
-template <typename Take>
-bool ScanAttributes(const std::string& text, std::size_t p, Take take) {
-    const std::size_t npos = std::string::npos;
-    for (;;) {
-        const std::size_t q = text.find_first_not_of(' ', p);
-        if (q == npos) return true;
-        const std::size_t e = text.find_first_of(" =", q);
-        if (e == npos) return false;
-        const std::size_t eq = text.find('=', e);
-        if (eq == npos) return false;
-        const std::size_t v = text.find_first_not_of(" \"", eq + 1);
-        if (v == npos) return false;
-        const std::size_t quote = text.find('"', v);
-        if (quote == npos) return false;
-        take(text.substr(q, e - q), text.substr(v, quote - v));
-        p = quote + 1;
-    }
 }
 
 // The open tags of a load, innermost first through `parent`, the storage
@@ -144,7 +122,7 @@ public:
     std::size_t& CurrentBytes() { return bytes_.back(); }
     void Hold(std::size_t more) { held_ += more; }
     void Release(std::size_t less) { held_ -= less; }
-    bool OverLimit() const { return held_ > Paradigm::kNnmlMaxHeldBytes; }
+    bool OverLimit() const { return held_ > Nnml::kMaxHeldBytes; }
 
     Tag* current = nullptr;
     ParTagInfo* pending = nullptr;
@@ -182,8 +160,8 @@ enum class Next {
 
 // The end of a Par line: the waiting record joins the current element.
 template <typename Tag>
-Next EndPar(OpenTags<Tag>& open, const std::string& text) {
-    if (open.current == nullptr || !(EqualsNoCase(text, "/Par") || text == "/")) return Next::kEnd;
+Next EndPar(OpenTags<Tag>& open) {
+    if (open.current == nullptr) return Next::kEnd;
     const std::size_t cost = RecordCost(*open.pending);
     open.current->pars.push_back(open.pending);
     open.pending = nullptr;
@@ -205,7 +183,7 @@ Next OpenTag(OpenTags<Tag>& open, std::unique_ptr<Tag> tag, const IDX& target) {
         return Next::kRead;
     }
     if (!tag) return Next::kRead;
-    if (open.Depth() >= Paradigm::kNnmlMaxDepth) return Next::kRefuse;
+    if (open.Depth() >= Nnml::kMaxDepth) return Next::kRefuse;
     tag->index.SetParentIndex(open.current->index);
     const std::size_t cost =
         kTagCost + nameCost + ChainCost(tag->index.GetToLayerIndex()) + ChainCost(tag->index.GetFromLayerIndex());
@@ -213,27 +191,16 @@ Next OpenTag(OpenTags<Tag>& open, std::unique_ptr<Tag> tag, const IDX& target) {
     return open.OverLimit() ? Next::kRefuse : Next::kRead;
 }
 
-// A closing tag ends the innermost open element of the type it names, with
-// every element still open inside it; "/" alone ends the current one. A
-// closing tag that names no open element ("/Par" of an unreadable Par line,
-// a stray or misspelt one) ends nothing. `typeOf` gives the type a name
-// spells, or kTypeNone.
-template <typename Tag, typename TypeOf>
-Next CloseTag(OpenTags<Tag>& open, const std::string& text, TypeOf typeOf) {
-    const std::string name = text.substr(1, text.find(' ', 1) - 1);
-    const Tag* match = open.current;
-    if (!name.empty()) {
-        const ULong type = typeOf(name);
-        if (type != kTypeNone) {
-            match = open.Innermost(type, false);
-        } else if (EqualsNoCase(name, "Nodes")) {
-            match = open.Innermost(kTypeNode, true);
-        } else if (EqualsNoCase(name, "Connections")) {
-            match = open.Innermost(kTypeConnection, true);
-        } else {
-            match = nullptr;
-        }
-    }
+// A closing tag ends what Nnml::ReadClosingTag says; the outermost
+// element closed ends the load.
+template <typename Tag>
+Next CloseTag(OpenTags<Tag>& open, const std::string& text) {
+    ULong type = kTypeNone;
+    bool isList = false;
+    const Nnml::Closes closes = Nnml::ReadClosingTag(text, type, isList);
+    const Tag* match = closes == Nnml::Closes::kCurrent ? open.current
+                       : closes == Nnml::Closes::kNamed ? open.Innermost(type, isList)
+                                                        : nullptr;
     if (match == nullptr) return Next::kRead;
     const bool outermost = match->parent == nullptr;
     open.PopThrough(match);
@@ -272,105 +239,48 @@ bool Paradigm::GetValueFromString(ParInfo* value, std::string& text) {
     return true;
 }
 
-ULong Paradigm::GetTypeFromString(std::string name) {
-    static constexpr struct {
-        const char* name;
-        ULong type;
-    } kTypes[] = {{"General", kTypeGeneral}, {"Model", kTypeModel}, {"Module", kTypeModule},
-                  {"Layer", kTypeLayer},     {"Tract", kTypeTract}, {"Node", kTypeNode},
-                  {"Connection", kTypeConnection}};
-    for (const auto& t : kTypes) {
-        if (EqualsNoCase(name, t.name)) return t.type;
-    }
-    return kTypeNone;
-}
+ULong Paradigm::GetTypeFromString(std::string name) { return Nnml::TypeNamed(name); }
 
 bool Paradigm::LoadIndexNNML(IDX& out, std::string path) {
-    const std::size_t npos = std::string::npos;
+    // Each component is the child of the one before, the first of the
+    // General object; a path that ends in a step names no type.
     out = IDX(kTypeGeneral, 0);
-    std::size_t pos = 0;
-    for (ULong components = 0;; ++components) {
+    return Nnml::ReadPath(path, [&out](ULong type, ULong index) {
         const IDX enclosing = out;
         out.SetParentIndex(enclosing);
-        out.SetType(kTypeNone);
-        const std::size_t open = pos > path.size() ? npos : path.find('(', pos);
-        if (open == npos) return true;
-        // Deeper than any real network; refused before it costs memory.
-        if (components >= kNnmlMaxPathComponents) return false;
-        const ULong type = GetTypeFromString(path.substr(pos, open - pos));
-        if (type == kTypeNone) return false;
-        const std::size_t close = path.find(')', open + 1);
-        if (close == npos) return false;
         out.SetType(type);
-        out.SetIndex(static_cast<ULong>(LeadingLong(path.substr(open + 1, close - open - 1))));
-        const std::size_t dot = path.find('.', close);
-        if (dot == npos) return true;
-        if (dot != close + 1) return false;
-        pos = dot + 1;
-    }
+        if (type != kTypeNone) out.SetIndex(index);
+    });
 }
 
 Paradigm::TagInfo* Paradigm::GetTagInfoFromString(std::string text) {
-    const std::size_t space = text.find(' ');
-    const std::string tagName = text.substr(0, space);
-    ULong type = GetTypeFromString(tagName);
-    bool isList = false;
-    if (type == kTypeNone) {
-        if (EqualsNoCase(tagName, "Connections")) {
-            type = kTypeConnection;
-        } else if (EqualsNoCase(tagName, "Nodes")) {
-            type = kTypeNode;
-        } else {
-            return nullptr;
-        }
-        isList = true;
-    }
+    Nnml::ElementTag read;
+    if (!Nnml::ReadElementTag(text, read)) return nullptr;
     auto tag = std::make_unique<TagInfo>();
-    tag->index = IDX(type, 0);
-    tag->isList = isList;
-    // Neither the General object nor a model takes attributes: a model's
-    // index is always 0.
-    if (type == kTypeGeneral || type == kTypeModel || space == std::string::npos) return tag.release();
-
-    bool rejected = false;
-    const bool wellFormed = ScanAttributes(text, space, [&](const std::string& name, const std::string& value) {
-        if (rejected) return;
-        if (EqualsNoCase(name, "Index")) {
-            tag->index.SetIndex(static_cast<ULong>(LeadingLong(value)));
-        } else if (EqualsNoCase(name, "ToNode")) {
-            tag->index.SetToNodeIndex(static_cast<ULong>(LeadingLong(value)));
-        } else if (EqualsNoCase(name, "ToLayer") || EqualsNoCase(name, "FromLayer")) {
-            IDX layer;
-            if (!LoadIndexNNML(layer, value)) {
-                rejected = true;
-            } else if (EqualsNoCase(name, "ToLayer")) {
-                tag->index.SetToLayerIndex(layer);
-            } else {
-                tag->index.SetFromLayerIndex(layer);
-            }
-        } else if (EqualsNoCase(name, "Name") && tag->name == nullptr) {
-            tag->name = new std::string(value);
-        } else {
-            rejected = true;
-        }
-    });
-    if (!wellFormed || rejected) return nullptr;
+    tag->index = IDX(read.type, 0);
+    tag->isList = read.isList;
+    if (read.hasIndex) tag->index.SetIndex(read.index);
+    if (read.hasToNode) tag->index.SetToNodeIndex(read.toNode);
+    IDX layer;
+    if (!read.toLayer.empty()) {
+        if (!LoadIndexNNML(layer, read.toLayer)) return nullptr;
+        tag->index.SetToLayerIndex(layer);
+    }
+    if (!read.fromLayer.empty()) {
+        if (!LoadIndexNNML(layer, read.fromLayer)) return nullptr;
+        tag->index.SetFromLayerIndex(layer);
+    }
+    if (read.hasName) tag->name = new std::string(std::move(read.name));
     return tag.release();
 }
 
 ParTagInfo* Paradigm::GetParTagInfoFromString(std::string text) {
-    const std::size_t space = text.find(' ');
-    if (!EqualsNoCase(text.substr(0, space), "Par")) return nullptr;
+    Nnml::ParLine par;
+    if (!Nnml::ReadParLine(text, par)) return nullptr;
     auto record = std::make_unique<ParTagInfo>();
-    if (space == std::string::npos) return record.release();
-    const bool wellFormed = ScanAttributes(text, space, [&](const std::string& name, const std::string& value) {
-        if (EqualsNoCase(name, "Value")) {
-            record->value = value;
-        } else if (EqualsNoCase(name, "Name")) {
-            record->name = value;
-        }
-    });
-    return wellFormed ? record.release() : nullptr;
+    record->value = std::move(par.value);
+    record->name = std::move(par.name);
+    return record.release();
 }
 
 bool Paradigm::InsertIDX(TagInfo& tag) {
@@ -434,7 +344,7 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
         for (;;) {
             do {
                 if (!chars.Get(c)) return false;
-            } while (c == ' ' || c == '\r' || c == '\n');
+            } while (Nnml::BetweenCells(c));
             if (c == '<') {
                 if (cells > 0) InsertIDX(tag);
                 listEnded = true;
@@ -448,8 +358,7 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
             text.push_back(c);
             // The cell ends at a space, a line end or a '<'; past the row's
             // text limit it fails the stream.
-            const std::size_t room = rowBytes + 1 >= kNnmlMaxTextLength ? 0 : kNnmlMaxTextLength - rowBytes - 1;
-            const Chars::Token token = chars.ReadToken(text, room, c);
+            const Chars::Token token = chars.ReadToken(text, Nnml::CellRoom(rowBytes), c);
             if (cells > 0) valueBytes += text.capacity();
             if (token == Chars::kFailed) return false;
             if (token == Chars::kTooLong) {
@@ -483,19 +392,20 @@ bool Paradigm::LoadParList(TagInfo& tag, std::istream& in, std::size_t& valueByt
     for (;;) {
         if (!chars.Get(c)) return false;
         if (c == '>') break;
-        if (end.size() < 8) {
+        if (end.size() < Nnml::kListEndKept) {
             end.push_back(c);
         } else {
             longer = true;
         }
     }
-    return !longer && (EqualsNoCase(end, "/Parlist") || end == "/");
+    return Nnml::IsListEnd(end, longer);
 }
 
 Long Paradigm::LoadNNML(IDX target, std::istream& in) {
     try {
         OpenTags<TagInfo> open;
         std::string text;
+        Nnml::ParLine par;
         Chars::Start(in);
         Chars chars(in);
         for (Next next = Next::kRead; next == Next::kRead;) {
@@ -505,21 +415,27 @@ Long Paradigm::LoadNNML(IDX target, std::istream& in) {
             } while (c != '<');
             if (!in || !ReadTagText(in, chars, text)) break;
 
-            if (open.pending != nullptr) {
-                next = EndPar(open, text);
-            } else if (ParTagInfo* record = GetParTagInfoFromString(text)) {
-                open.pending = record;
+            const Nnml::TagRole role = Nnml::RoleOf(text, open.pending != nullptr, par);
+            if (role == Nnml::TagRole::kParEnd) {
+                next = EndPar(open);
+            } else if (role == Nnml::TagRole::kNotParEnd) {
+                next = Next::kEnd;
+            } else if (role == Nnml::TagRole::kPar) {
+                auto record = std::make_unique<ParTagInfo>();
+                record->value = std::move(par.value);
+                record->name = std::move(par.name);
+                open.pending = record.release();
             } else if (open.current == nullptr) {
                 next = OpenTag(open, std::unique_ptr<TagInfo>(GetTagInfoFromString(text)), target);
-            } else if (EqualsNoCase(text, "ParList")) {
+            } else if (role == Nnml::TagRole::kList) {
                 next = ReadList(open, [&](TagInfo& tag, std::size_t& bytes) {
                     chars.Commit();
                     return LoadParList(tag, in, bytes);
                 });
             } else if (!open.current->applied && !InsertIDX(*open.current)) {
                 next = Next::kEnd;
-            } else if (!text.empty() && text[0] == '/') {
-                next = CloseTag(open, text, [this](const std::string& name) { return GetTypeFromString(name); });
+            } else if (role == Nnml::TagRole::kClose) {
+                next = CloseTag(open, text);
             } else {
                 next = OpenTag(open, std::unique_ptr<TagInfo>(GetTagInfoFromString(text)), target);
             }
