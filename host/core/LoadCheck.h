@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Coverage.h"
+#include "NnmlGrammar.h"
 #include "norvel/NorvelTypes.h"
 #include "norvel/Paradigm.h"
 
@@ -16,15 +18,21 @@ namespace NorvelHost {
 // Watches an NNML document as it is read, and afterwards checks it against
 // the network the reader gave. The reader is lenient by design (cells that
 // are not numbers read as 0, rows that are short or long shift the cells,
-// unknown elements are skipped); a program that reports a load as done must
-// not be.
+// unknown elements and attributes pass the element over, the first of two
+// Par lines wins); a program that reports a load as done must not be. The
+// watcher decides what the bytes are with the reader's own grammar
+// (Norvel::Nnml, NnmlGrammar.h), so that both read one document.
 //
 // While reading (See): text outside any tag, a tag's text, a list row longer
 // than the reader takes, or more elements open than it takes, end the input
 // where they pass the limit, always. Unless lenient, so does the first fault
-// of the document itself: an unknown element, text between tags, a cell or a
-// Par value that is not a number, a row with too many or too few cells, a
-// row key or ToNode outside its layer, a second row for one node.
+// of the document itself: an unknown element or attribute, text between
+// tags, a cell or a Par value that is not a number, a negative layer size, a
+// row with too many or too few cells, a row key or ToNode outside its layer,
+// a second row for one node; and what contradicts itself: a layer or tract
+// given twice, a Par line or a column named twice, an attribute given
+// twice, a column the paradigm's objects do not have, an element of a type
+// the paradigm does not implement.
 //
 // After loading (Compare, unless lenient): every layer and tract of the
 // document exists in the network, each layer's rows cover its nodes and its
@@ -58,14 +66,20 @@ public:
     bool Compare(std::string& problem, std::uint64_t& line);
 
 private:
-    enum class Kind { General, Model, Module, Layer, Tract, Node, Connection, Nodes, Connections, Other };
+    enum class Kind { General, Model, Module, Layer, Tract, Node, Connection, Nodes, Connections };
 
     static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    // The largest node or slot number: what the reader's 32-bit reading of
+    // a number gives without saturating.
+    static constexpr std::uint64_t kMostIndex = 0x7FFFFFFF;
     struct Element {
-        Kind kind = Kind::Other;
+        Kind kind = Kind::General;
         std::size_t record = kNoRecord;  // of layers_ or tracts_
         std::size_t columns = 0;
         Norvel::ULong toNode = 0;
+        // The lines of its Par lines (of a list: its columns) by name, where
+        // a second one would contradict the first.
+        std::map<std::string, std::uint64_t> pars;
     };
     struct LayerRecord {
         Norvel::ULong index = 0;
@@ -91,27 +105,37 @@ private:
         Coverage covered;
     };
 
+    // The bytes (LoadWatcher.cpp).
     bool Cut(const std::string& what);
     bool Fault(std::uint64_t line, const std::string& what);
     void StartTag();
     bool InTag(char c);
     bool InList(const char* data, std::size_t size, std::size_t& i);
+    bool InListEnd(char c);
     bool BetweenTags(char c);
-    bool Tag();
-    bool CloseTag(const std::string& closed);
-    bool ParTag(std::size_t space);
-    using Attributes = std::vector<std::pair<std::string, std::string>>;
-    static bool KindNamed(const std::string& name, Kind& kind);
-    bool OpenElement(const std::string& name, const std::string& text);
-    bool OpenLayer(Element& e, const Attributes& attributes);
-    bool OpenTract(Element& e, const Attributes& attributes);
-    bool OpenConnections(Element& e, const Attributes& attributes, Kind parent);
+    bool StartList(Element& list);
     bool Cell(const char* text, std::size_t size);
     bool EndRow();
-    bool StartList(Element& list);
-    const LayerRecord* FindLayer(Norvel::ULong index) const;
     std::string Describe(const Element& e) const;
-    bool CheckPar(const std::string& name, const std::string& value);
+    // A text from the document as a message quotes it: at most 40
+    // characters, control and non-ASCII bytes as '?'.
+    static std::string Shown(const std::string& text);
+
+    // What each tag means (LoadTags.cpp).
+    bool Tag();
+    bool CloseTag();
+    bool ParLine();
+    bool EndParLine();
+    bool Column(Element& list);
+    bool CheckPar(Element& current);
+    bool OpenElement();
+    bool OpenLayer(Element& e, const Norvel::Nnml::ElementTag& tag);
+    bool OpenTract(Element& e, const Norvel::Nnml::ElementTag& tag);
+    bool OpenConnections(Element& e, const Norvel::Nnml::ElementTag& tag, Kind parent);
+    bool LayerOfPath(const std::string& path, Norvel::ULong& layer) const;
+
+    // The comparison (LoadComparison.cpp).
+    const LayerRecord* FindLayer(Norvel::ULong index) const;
     std::uint64_t NodesOf(Norvel::ULong layer) const;
     std::string LayerName(Norvel::ULong index) const;
     std::string TractName(Norvel::ULong to, Norvel::ULong from) const;
@@ -119,7 +143,9 @@ private:
     std::string LayerMissing(const LayerRecord& layer) const;
     std::string TractMissing(const TractRecord& tract) const;
 
-    enum class State { Outside, Tag, List, Done };
+    // Outside tags; in a tag's text; in a list's cells; in the tag that ends
+    // a list; after the outermost element, or where the reader ends.
+    enum class State { Outside, Tag, List, ListEnd, Done };
     Norvel::Paradigm& paradigm_;
     bool lenient_;
     std::uint64_t faultLine_ = 0;
@@ -130,15 +156,22 @@ private:
     std::size_t run_ = 0;  // characters of the current tag text, cell, or text outside tags
     bool blankRun_ = false;
     std::string tag_;
+    bool listEndLonger_ = false;
     std::string cell_;
     std::uint64_t tagLine_ = 1;
     std::uint64_t rowLine_ = 1;
     std::size_t rowCells_ = 0;
     std::size_t rowBytes_ = 0;
-    bool rowFault_ = false;
+    // The Par line whose end tag comes next.
+    bool parPending_ = false;
+    std::uint64_t parLine_ = 0;
+    Norvel::Nnml::ParLine par_;
     std::vector<Element> open_;
     std::vector<LayerRecord> layers_;
     std::vector<TractRecord> tracts_;
+    // The latest record of each layer and tract, as the reader's objects.
+    std::map<Norvel::ULong, std::size_t> layerAt_;
+    std::map<std::pair<Norvel::ULong, Norvel::ULong>, std::size_t> tractAt_;
     bool sawText_ = false;
     bool sawTag_ = false;
     std::string problem_;

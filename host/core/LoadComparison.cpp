@@ -19,10 +19,8 @@ std::uint64_t LoadCheck::NodesOf(ULong layer) const {
 }
 
 const LoadCheck::LayerRecord* LoadCheck::FindLayer(ULong index) const {
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
-        if (it->index == index) return &*it;
-    }
-    return nullptr;
+    const auto at = layerAt_.find(index);
+    return at != layerAt_.end() ? &layers_[at->second] : nullptr;
 }
 
 std::string LoadCheck::LayerName(ULong index) const { return ObjectNames::Default(paradigm_, ObjectNames::Layer(index)); }

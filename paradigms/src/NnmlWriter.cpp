@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ListText.h"
+#include "NnmlGrammar.h"
 #include "NnmlText.h"
 #include "norvel/Paradigm.h"
 
@@ -34,17 +35,9 @@ ULong ChildType(Paradigm& paradigm, const IDX& index) {
 }  // namespace
 
 std::string Paradigm::GetTypeAsString(ULong type) {
-    switch (type) {
-        case kTypeNone: return "None";
-        case kTypeGeneral: return "General";
-        case kTypeModel: return "Model";
-        case kTypeModule: return "Module";
-        case kTypeLayer: return "Layer";
-        case kTypeTract: return "Tract";
-        case kTypeNode: return "Node";
-        case kTypeConnection: return "Connection";
-        default: return "Unknown";
-    }
+    if (type == kTypeNone) return "None";
+    const char* name = Nnml::ElementName(type);
+    return name != nullptr ? name : "Unknown";
 }
 
 void Paradigm::SaveIndexNNML(IDX index, std::ostream& out) {

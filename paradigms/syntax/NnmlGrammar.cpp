@@ -9,22 +9,34 @@ bool IsListEnd(const std::string& text, bool longer) noexcept {
     return !longer && (EqualsNoCase(text, "/Parlist") || text == "/");
 }
 
+namespace {
+
+// The element names, by type code 1 << 0 to 1 << 6.
+constexpr const char* kElementNames[] = {"General", "Model", "Module", "Layer", "Tract", "Node", "Connection"};
+
+}  // namespace
+
+const char* ElementName(ULong type) noexcept {
+    for (std::size_t k = 0; k < sizeof kElementNames / sizeof kElementNames[0]; ++k) {
+        if (type == (ULong{1} << k)) return kElementNames[k];
+    }
+    return nullptr;
+}
+
+const char* ListName(ULong type) noexcept {
+    return type == kTypeNode ? "Nodes" : type == kTypeConnection ? "Connections" : nullptr;
+}
+
 ULong TypeNamed(const std::string& name) noexcept {
-    static constexpr struct {
-        const char* name;
-        ULong type;
-    } kTypes[] = {{"General", kTypeGeneral}, {"Model", kTypeModel}, {"Module", kTypeModule},
-                  {"Layer", kTypeLayer},     {"Tract", kTypeTract}, {"Node", kTypeNode},
-                  {"Connection", kTypeConnection}};
-    for (const auto& t : kTypes) {
-        if (EqualsNoCase(name, t.name)) return t.type;
+    for (std::size_t k = 0; k < sizeof kElementNames / sizeof kElementNames[0]; ++k) {
+        if (EqualsNoCase(name, kElementNames[k])) return ULong{1} << k;
     }
     return kTypeNone;
 }
 
 ULong ListNamed(const std::string& name) noexcept {
-    if (EqualsNoCase(name, "Nodes")) return kTypeNode;
-    if (EqualsNoCase(name, "Connections")) return kTypeConnection;
+    if (EqualsNoCase(name, ListName(kTypeNode))) return kTypeNode;
+    if (EqualsNoCase(name, ListName(kTypeConnection))) return kTypeConnection;
     return kTypeNone;
 }
 

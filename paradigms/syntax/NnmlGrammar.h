@@ -71,6 +71,11 @@ bool ScanAttributes(const std::string& text, std::size_t p, Take take) {
     }
 }
 
+// The name of an element type as documents spell it ("General" to
+// "Connection"), or null for any other code; the name of the list of nodes
+// or connections ("Nodes", "Connections"), or null.
+const char* ElementName(ULong type) noexcept;
+const char* ListName(ULong type) noexcept;
 // The element type a name spells ("General" to "Connection", any case), or
 // kTypeNone.
 ULong TypeNamed(const std::string& name) noexcept;

@@ -31,9 +31,9 @@ endfunction()
 damaged(cell_not_a_number "1 0 0 0 0.0204366 0 0" "1 0 0 0 abc 0 0"
   [=[:19: 'abc' in a row of the Nodes list of Layer\(0\) is not a number]=])
 damaged(cell_missing "0 -0.356428\n1 -0.428955" "0 -0.356428\n1"
-  [=[:59: a row of the Connections list \(ToNode 0\) of Tract\(1,0\) has 1 cells, but its list has 1 columns: a row is the key and 1 values]=])
+  [=[:59: a row of the Connections list \(ToNode 0\) of Tract\(1,0\) has the key and no value, but its list has 1 column: a row is the key and a value for each column]=])
 damaged(cell_extra "0 0 0 0 0.197178 0 0" "0 0 0 0 0.197178 0 0 7"
-  [=[:50: a row of the Nodes list of Layer\(2\) has 8 cells, but its list has 6 columns]=])
+  [=[:50: a row of the Nodes list of Layer\(2\) has the key and 7 values, but its list has 6 columns]=])
 damaged(row_key_outside "1 0 0 0 -0.108671 0 0" "5 0 0 0 -0.108671 0 0"
   [=[:35: the row key 5 is outside Layer\(1\), whose Width and Height give 2 nodes]=])
 damaged(row_missing "1 0 0 0 0.0204366 0 0\n" ""
@@ -62,6 +62,54 @@ damaged(unknown_element "<Layer Index = \"1\">" "<Bias>\n<Layer Index = \"1\">"
 damaged(layer_refused "<Par Name = \"Width\" Value = \"1\">" "<Par Name = \"Width\" Value = \"2000000000\">"
   [=[:39: Layer\(2\) did not come back: the paradigm refused to insert a layer of Width 2000000000 and Height 1 in slot 2: the network would pass the paradigm's storage bound]=]
   LENIENT_FAILS)
+# What contradicts itself, which the reader settles silently (the last or
+# the first wins, or values are dropped): each refused with its line.
+set(layer1 "<Layer Index = \"1\">\n<Par Name = \"Width\" Value = \"2\"></Par>\n<Par Name = \"Height\" Value = \"1\"></Par>\n</Layer>\n")
+damaged(layer_twice "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(1)\">" "${layer1}<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(1)\">"
+  [=[:54: a second element for Layer\(1\) \(the first at line 23\)]=])
+damaged(tract_twice "<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(2)\">"
+  "<Tract FromLayer = \"Layer(0)\" ToLayer = \"Layer(1)\">\n</Tract>\n<Tract FromLayer = \"Layer(1)\" ToLayer = \"Layer(2)\">"
+  [=[:70: a second element for Tract\(1,0\) \(the first at line 54\)]=])
+damaged(general_par_twice "<Par Name = \"Eta\" Value = \"0.6\"></Par>"
+  "<Par Name = \"Eta\" Value = \"0.6\"></Par>\n<Par Name = \"Eta\" Value = \"0.9\"></Par>"
+  [=[:5: a second Par line for Eta in this element \(the first at line 4\)]=])
+damaged(column_twice "<Par Name = \"Bias\"></Par>" "<Par Name = \"Bias\"></Par>\n<Par Name = \"Bias\"></Par>"
+  [=[:15: the Nodes list of Layer\(0\) has a second column 'Bias' \(the first at line 14\)]=])
+damaged(unknown_column "<Par Name = \"Clamped\"></Par>" "<Par Name = \"Clamp\"></Par>"
+  [=[:15: the Nodes list of Layer\(0\) has a column 'Clamp', which the paradigm's nodes do not have: its values would be dropped]=])
+damaged(par_two_names "<Par Name = \"Eta\" Value" "<Par Name = \"Eta\" Name = \"Alpha\" Value"
+  [=[:4: a Par line with two Name attributes \('Par Name = "Eta" Name = "Alpha" Value = ...'\)]=])
+damaged(model_element "<Layer Index = \"0\">" "<Model>\n</Model>\n<Layer Index = \"0\">"
+  [=[:7: a <Model> element, but the paradigm implements no objects of that type]=])
+
+# Messages that name what is wrong, where, and the limit it passes.
+damaged(unknown_attribute "<Layer Index = \"1\">" "<Layer Index = \"1\" Colour = \"red\">"
+  [=[:23: <Layer> has the attribute 'Colour', which the reader does not know \(it takes Index, ToNode, ToLayer, FromLayer and Name\): the element would be passed over]=]
+  LENIENT_FAILS)
+damaged(second_name "<Layer Index = \"1\">" "<Layer Index = \"1\" Name = \"a\" Name = \"b\">"
+  [=[:23: <Layer> has a second Name attribute: the element would be passed over]=] LENIENT_FAILS)
+damaged(index_twice "<Layer Index = \"1\">" "<Layer Index = \"1\" Index = \"2\">"
+  [=[:23: <Layer> gives Index twice \(the reader takes the last\)]=] LENIENT_FAILS)
+damaged(width_negative "<Layer Index = \"1\">\n<Par Name = \"Width\" Value = \"2\">"
+  "<Layer Index = \"1\">\n<Par Name = \"Width\" Value = \"-2\">"
+  [=[:24: Width = '-2' of Layer\(1\) is negative: a layer's Width and Height count its nodes, from 0]=] LENIENT_FAILS)
+damaged(index_beyond "<Layer Index = \"1\">" "<Layer Index = \"4000000000\">"
+  [=[:23: Index = '4000000000' of a layer is not a layer number \(0 to 2147483647\)]=] LENIENT_FAILS)
+damaged(slot_refused "<Layer Index = \"2\">" "<Layer Index = \"100000000\">"
+  [=[:39: Layer\(100000000\) did not come back: the paradigm refused to insert a layer of Width 1 and Height 1 in slot 100000000: the network would pass the paradigm's storage bound]=]
+  LENIENT_FAILS)
+
+# The strict check reads a document as the reader does: a Par line ended by
+# "</>" is a Par line ended.
+string(REPLACE "<Par Name = \"Eta\" Value = \"0.6\"></Par>" "<Par Name = \"Eta\" Value = \"0.6\"></>" short_end "${good}")
+file(WRITE ${WORK}/short_end.nnml "${short_end}")
+norvel(show ${WORK}/short_end.nnml)
+set(strict "${out}")
+norvel(show ${WORK}/short_end.nnml --lenient)
+if(NOT strict STREQUAL out OR NOT strict MATCHES "Eta = 0\\.6")
+  message(FATAL_ERROR "a Par line ended by </> loads differently strict and lenient:\n${strict}\n${out}")
+endif()
+
 string(REPEAT "x" 1100000 long)
 damaged(tag_too_long "<Par Name = \"TSE\" Value = \"0\">" "<Par Name = \"TSE${long}\" Value = \"0\">"
   [=[: not a complete network document: byte 1048629 \(line 3\): a tag's text is longer than the reader's limit kNnmlMaxTextLength = 1048576 characters]=]

@@ -356,10 +356,13 @@ def case_endless_input(work):
         first[0] = False
         return piece
 
-    for lenient in ([], ["--lenient"]):
-        first[0] = True
-        err = endless(["show", "-", *lenient], models, slack)
-        check("more elements open than the reader's limit kNnmlMaxDepth = 4096" in err, err)
+    # The strict load refuses the first Model (the paradigm has none); the
+    # lenient one goes on to the reader's limit.
+    err = endless(["show", "-"], models, slack)
+    check("(standard input):2: a <Model> element, but the paradigm implements no objects of that type" in err, err)
+    first[0] = True
+    err = endless(["show", "-", "--lenient"], models, slack)
+    check("more elements open than the reader's limit kNnmlMaxDepth = 4096" in err, err)
     # Unknown elements, which the reader skips: the check stops at the first.
     err = endless(["show", "-"], lambda: b"<General>\n" + b"<Unknown>\n" * 1000, slack)
     check("(standard input):2: <Unknown> is no element of a network" in err, err)
