@@ -6,6 +6,7 @@
 #include "Document.h"
 #include "ModuleChoice.h"
 #include "NumberText.h"
+#include "ObjectTypes.h"
 #include "PluginLocator.h"
 #include "Program.h"
 
@@ -13,17 +14,13 @@ namespace NorvelHost {
 
 namespace {
 
-std::string ObjectTypes(Norvel::ULong types) {
-    static const std::pair<Norvel::ULong, const char*> names[] = {
-        {Norvel::kTypeGeneral, "General"}, {Norvel::kTypeModel, "Model"},   {Norvel::kTypeModule, "Module"},
-        {Norvel::kTypeLayer, "Layer"},     {Norvel::kTypeTract, "Tract"},   {Norvel::kTypeNode, "Node"},
-        {Norvel::kTypeConnection, "Connection"}, {Norvel::kTypeComponent, "Component"}};
+std::string TypeList(Norvel::ULong types) {
     std::string text = std::to_string(types);
     const char* separator = ": ";
-    for (const auto& n : names) {
-        if ((types & n.first) != 0) {
+    for (const ObjectTypes::Entry* n = ObjectTypes::Begin(); n != ObjectTypes::End(); ++n) {
+        if ((types & n->type) != 0) {
             text += separator;
-            text += n.second;
+            text += n->name;
             separator = ", ";
         }
     }
@@ -140,7 +137,7 @@ bool Program::DescribeModule(ParadigmModule& module) {
          << "                  NorvelCore " << NumberText::FormatVersion(module.NorvelCoreVersion()) << '\n'
          << "Paradigm name     " << paradigm->GetParadigmName() << " (version " << paradigm->GetMajorVersion() << "."
          << paradigm->GetMinorVersion() << ")\n"
-         << "Object types      " << ObjectTypes(paradigm->ImplementsWhichObject()) << '\n';
+         << "Object types      " << TypeList(paradigm->ImplementsWhichObject()) << '\n';
     return true;
 }
 

@@ -138,6 +138,7 @@ json Workbench::Handle(const json& request) {
     try {
         json answer = (this->*(h->second))(request);
         if (!answer.contains("ok")) answer["ok"] = true;
+        if (answer["ok"] == true && request.contains("view")) AddViews(request["view"], answer);
         answer["changes"] = changes_;
         return answer;
     } catch (const std::bad_alloc&) {
@@ -145,6 +146,47 @@ json Workbench::Handle(const json& request) {
     } catch (const std::exception& e) {
         return Fail(std::string("the command failed: ") + e.what());
     }
+}
+
+void Workbench::AddViews(const json& view, json& answer) {
+    // What the page shows, as it is after the command: the page asks for the
+    // views it has on screen and updates them from this one answer.
+    if (!view.is_object()) {
+        answer["views"] = {{"error", "\"view\" must be an object"}};
+        return;
+    }
+    json views = json::object();
+    auto part = [&views](const char* name, const json& got, const char* field) {
+        if (got.value("ok", true) == false) {
+            views[name] = {{"error", got.value("error", "")}};
+        } else {
+            views[name] = field != nullptr ? got[field] : got;
+        }
+    };
+    auto asked = [&view](const char* name) {
+        const auto it = view.find(name);
+        return it != view.end() && !it->is_null() && !(it->is_boolean() && !it->get<bool>());
+    };
+    if (asked("network")) part("network", Network(json::object()), nullptr);
+    if (asked("patterns")) part("patterns", Patterns(json::object()), "sets");
+    if (asked("object")) part("object", Object({{"object", view["object"]}}), nullptr);
+    if (asked("children")) part("children", Children({{"parent", view["children"]}, {"limit", 100}}), nullptr);
+    if (asked("diagram")) {
+        json r = {{"kind", "network"}};
+        if (view["diagram"].is_object() && view["diagram"].contains("note")) r["note"] = view["diagram"]["note"];
+        part("diagram", PictureOfNetwork(r), "svg");
+    }
+    if (asked("regions")) {
+        json r = view["regions"].is_object() ? view["regions"] : json::object();
+        part("regions", PictureOfRegions(r), "svg");
+    }
+    if (asked("curve")) part("curve", PictureOfCurve(json::object()), "svg");
+    if (asked("tract")) {
+        json r = view["tract"].is_object() ? view["tract"] : json::object();
+        r.erase("binary");
+        part("tract", Tract(r), nullptr);
+    }
+    answer["views"] = views;
 }
 
 }  // namespace NorvelStudio

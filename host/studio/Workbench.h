@@ -109,6 +109,12 @@ private:
     using Handler = Json (Workbench::*)(const Json&);
 
     static Json Fail(const std::string& message);
+    // The views a command's "view" asks for, into its answer's "views":
+    // {"network", "patterns", "object": OBJECT, "children": PARENT,
+    // "diagram": {"note"}, "regions": {"set", "resolution"}, "curve",
+    // "tract": {"object", "difference"}}, each as the command of its name
+    // gives it (a picture as its SVG), or {"error"}.
+    void AddViews(const Json& view, Json& answer);
     Json Info(const Json&);
     Json Network(const Json&);
     Json Children(const Json&);

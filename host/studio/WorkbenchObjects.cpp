@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Document.h"
+#include "ObjectTypes.h"
 #include "WorkbenchShared.h"
 
 namespace NorvelStudio {
@@ -107,6 +108,12 @@ json Workbench::Info(const json&) {
                        {"version", paradigm_->GetMajorVersion() + "." + paradigm_->GetMinorVersion()},
                        {"types", paradigm_->ImplementsWhichObject()}};
     out["catalogue"] = Catalogue();
+    // The host's one table of the object types, for the page to name them by.
+    json types = json::array();
+    for (const NorvelHost::ObjectTypes::Entry* e = NorvelHost::ObjectTypes::Begin(); e != NorvelHost::ObjectTypes::End(); ++e) {
+        types.push_back({{"type", e->type}, {"name", e->name}});
+    }
+    out["types"] = types;
     out["file"] = netPath_.empty() ? json(nullptr) : json(NorvelHost::Document::DisplayName(netPath_));
     out["history"] = HistoryState();
     out["limits"] = {{"pageSize", limits_.pageSize}, {"undoBytes", limits_.undoBytes},
@@ -208,6 +215,14 @@ json Workbench::Network(const json&) {
     out["unsaved"] = unsaved_;
     out["file"] = netPath_.empty() ? json(nullptr) : json(NorvelHost::Document::DisplayName(netPath_));
     out["reference"] = !reference_.empty();
+    // The rates training uses are General's own values (what --eta and
+    // --alpha set): the training panel shows and sets these, so that the
+    // network holds the one value.
+    json rates = json::object();
+    double value = 0.0;
+    if (driver_->GetGeneralReal("Eta", value)) rates["eta"] = value;
+    if (driver_->GetGeneralReal("Alpha", value)) rates["alpha"] = value;
+    out["rates"] = rates;
     return out;
 }
 

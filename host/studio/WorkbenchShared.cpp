@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ObjectCodec.h"
+#include "ObjectTypes.h"
 
 namespace NorvelStudio {
 namespace WorkbenchShared {
@@ -17,19 +18,7 @@ const IDX& General() {
     return general;
 }
 
-const char* TypeName(ULong type) {
-    switch (type) {
-        case Norvel::kTypeGeneral: return "General";
-        case Norvel::kTypeModel: return "Model";
-        case Norvel::kTypeModule: return "Module";
-        case Norvel::kTypeLayer: return "Layer";
-        case Norvel::kTypeTract: return "Tract";
-        case Norvel::kTypeNode: return "Node";
-        case Norvel::kTypeConnection: return "Connection";
-        case Norvel::kTypeComponent: return "Component";
-        default: return "Object";
-    }
-}
+const char* TypeName(ULong type) { return NorvelHost::ObjectTypes::Name(type); }
 
 namespace {
 

@@ -536,6 +536,38 @@ TEST_P(RetrovaneSession, DeletingALayerSaysWhatItRemoves) {
     EXPECT_EQ(svg.find("no weights"), std::string::npos);
 }
 
+// One round trip per edit: the command's answer carries the views the page
+// shows, as they are after it.
+TEST_P(RetrovaneSession, AnEditAnswersWithTheViewsItChanged) {
+    const json connection = FirstConnection(*s, 1, 0);
+    const json view = {{"network", true},
+                       {"diagram", {{"note", "after the edit"}}},
+                       {"regions", {{"set", xor_}, {"resolution", 8}}},
+                       {"tract", {{"object", TractObject(1, 0)}}}};
+    json answer = Ok(*s, {{"command", "set"}, {"object", connection}, {"number", 0}, {"value", 3.0}, {"view", view}});
+    EXPECT_EQ(answer["value"], 3.0);
+    const json& views = answer["views"];
+    EXPECT_EQ(views["network"]["history"]["undoLabel"].get<std::string>().rfind("set Weight", 0), 0u) << views["network"];
+    EXPECT_TRUE(views["network"]["unsaved"].get<bool>());
+    EXPECT_NE(views["diagram"].get<std::string>().find("after the edit"), std::string::npos);
+    EXPECT_EQ(views["regions"].get<std::string>().rfind("<svg", 0), 0u);
+    EXPECT_EQ(views["tract"]["high"], 3.0);
+    EXPECT_EQ(views["diagram"], Ok(*s, {{"command", "picture"}, {"kind", "network"}, {"note", "after the edit"}})["svg"]);
+
+    // A structure change answers with the summary, the form and the tree.
+    json method = Ok(*s, {{"command", "method"},
+                          {"number", MethodByMeta(*s, 3)},
+                          {"arguments", {{"Width", 3}, {"Height", 1}}},
+                          {"view", {{"network", true}, {"patterns", true}, {"object", Layer(3)}, {"children", {{"type", 1}, {"index", 0}}}}}});
+    EXPECT_EQ(method["views"]["network"]["layers"].size(), 4u);
+    EXPECT_EQ(method["views"]["object"]["name"], "Layer(3)");
+    EXPECT_EQ(method["views"]["patterns"].size(), 1u);
+    EXPECT_FALSE(method["views"]["children"]["groups"].empty());
+    // A view that cannot be given says why; the command stands.
+    json gone = Ok(*s, {{"command", "undo"}, {"view", {{"object", Layer(3)}}}});
+    EXPECT_NE(gone["views"]["object"].value("error", "").find("no such object"), std::string::npos) << gone.dump();
+}
+
 TEST_P(RetrovaneSession, AnswersEachCallerItsOwnCommand) {
     // Callers on several threads at once, each answered with what it asked.
     std::vector<std::thread> callers;
