@@ -77,15 +77,16 @@ std::vector<std::string> FilesEndingIn(const std::string& dir, const std::string
     DIR* d = opendir(dir.c_str());
     if (d != nullptr) {
         while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > suffix.size() && EndsWith(name, suffix)) names.push_back(name);
+            names.push_back(e->d_name);
         }
         closedir(d);
     }
 #endif
+    // A module has a name before its suffix, and is a file.
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&dir, &suffix](const std::string& n) {
-                                   return !EndsWith(n, suffix) || !PluginLocator::IsFile(Join(dir, n));
+                                   return n.size() <= suffix.size() || !EndsWith(n, suffix) ||
+                                          !PluginLocator::IsFile(Join(dir, n));
                                }),
                 names.end());
     std::sort(names.begin(), names.end());
