@@ -204,6 +204,7 @@ std::string ProgramUsage() {
            "  test NET PATTERNS     errors, accuracy and confusion matrix on PATTERNS\n"
            "  show NET [OBJECT]     the objects of a network with their values\n"
            "  plot PICTURE ...      an SVG picture: curve, net, weights or regions\n"
+           "  sweep NET PATTERNS    many training runs (a grid of values) on every core\n"
            "  studio [NET]          build, train and inspect networks in the browser\n"
            "  help [COMMAND]        this text, or that of one command\n"
            "\n"

@@ -29,6 +29,7 @@
 #include "PluginLocator.h"
 #include "Progress.h"
 #include "Signals.h"
+#include "SweepCommand.h"
 #include "SweepRule.h"
 #include "Trainer.h"
 #include "TrainingState.h"
@@ -186,6 +187,11 @@ int Program::Fail(const std::string& message) {
 int Program::Run(int argc, const char* const* argv) {
     try {
         arguments_.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+        if (argc > 1 && std::string(argv[1]) == "sweep") return Sweep(argc, argv);
+        if (argc == 3 && std::string(argv[1]) == "help" && std::string(argv[2]) == "sweep") {
+            out_ << SweepCommand::Usage() << std::flush;
+            return kSuccess;
+        }
         CommandLine line;
         std::string error;
         if (!line.Parse(argc, argv, error)) {

@@ -98,6 +98,8 @@ private:
     // Whether two names denote one file: the same name, or the same existing file.
     static bool NamesSameFile(const std::string& a, const std::string& b);
     int Studio(const CommandLine& line);
+    // norvel sweep, with its own arguments (SweepCommand).
+    int Sweep(int argc, const char* const* argv);
 
     // A new paradigm holding the network of the document `net`; null with
     // `error` set when it cannot be read or does not load completely.

@@ -84,3 +84,35 @@ def test_a_dask_cluster_on_loopback_gives_the_same_results(xor):
         with distributed.Client(cluster, timeout=60) as client:
             on_cluster = norvel.sweep(net, X, Y, client=client, **options)
     assert documents(on_cluster) == documents(local)
+
+
+def test_norvel_sweep_gives_the_runs_of_norvel_dot_sweep(tmp_path, norvel_cli, xor):
+    from conftest import write_patterns
+    net, X, Y, options = plan(xor)
+    net_path = net.save(str(tmp_path / "net.nnml"))
+    patterns = write_patterns(str(tmp_path / "xor.txt"), X, Y)
+    grids = ["--grid", "Eta=0.3,0.9", "--grid", "seed=1..3", "--grid", "hidden=2,3"]
+    tables = {}
+    for jobs in ("1", "4"):
+        folder = tmp_path / ("documents" + jobs)
+        folder.mkdir()
+        out = str(tmp_path / ("runs%s.csv" % jobs))
+        norvel_cli("sweep", net_path, patterns, *grids, "--epochs", "300", "--test", patterns, "--jobs", jobs,
+                   "-o", out, "--documents", str(folder), "--best", str(tmp_path / ("best%s.nnml" % jobs)))
+        tables[jobs] = list(csv.DictReader(open(out)))
+    without_time = lambda rows: [{k: v for k, v in r.items() if k not in ("seconds", "document")} for r in rows]
+    assert without_time(tables["1"]) == without_time(tables["4"])
+    assert open(tmp_path / "best1.nnml").read() == open(tmp_path / "best4.nnml").read()
+    python = norvel.sweep(net, X, Y, workers=2, **options)
+    for row, mine in zip(tables["4"], python.rows):
+        assert open(row["document"]).read() == mine["document"]
+        assert float(row["final_error"]) == mine["final_error"]
+        assert int(row["epochs"]) == mine["epochs"] and row["status"] == mine["status"]
+    assert open(tmp_path / "best4.nnml").read() == python.best_row["document"]
+
+    failed = norvel_cli("sweep", net_path, patterns, "--grid", "hidden=2,2-2", "--epochs", "5")
+    rows = list(csv.DictReader(failed.stdout.splitlines()))
+    assert [r["status"] for r in rows] == ["ok", "failed"] and "2 hidden layers" in rows[1]["failure"]
+    for wrong in (["--grid", "Eta"], ["--grid", "seed=5..1"], ["--jobs", "0", "--grid", "seed=1"], []):
+        done = norvel_cli("sweep", net_path, patterns, *wrong, check=False)
+        assert done.returncode == 2 and done.stderr.startswith("norvel: "), wrong
