@@ -8,6 +8,7 @@
 
 #include "AtomicFile.h"
 #include "Document.h"
+#include "InputBuffer.h"
 #include "ModuleChoice.h"
 #include "NetworkDriver.h"
 #include "NumberText.h"
@@ -96,7 +97,8 @@ int Program::Sweep(int argc, const char* const* argv) {
     if (!module_.Open(path)) return Fail(module_.Error());
     ParadigmModule::ParadigmPtr paradigm = module_.Create();
     if (!paradigm) return Fail(module_.Error());
-    if (!Document::LoadChecked(*paradigm, base, Document::DisplayName(command.net), error)) return Fail(error);
+    InputBuffer document(base, Document::DisplayName(command.net));
+    if (!Document::Load(*paradigm, document, false, error)) return Fail(error);
     NetworkDriver driver(*paradigm);
     NetworkDriver::Ends ends;
     if (!SweepRule::Check(*paradigm, error) || !driver.FindEnds(ends)) {
