@@ -133,6 +133,9 @@ int Program::PlotNet(const CommandLine& line) {
     if (!source.Describe(network, NorvelPictures::NetworkPicture::kConnectionsUpTo)) {
         return Fail(Document::DisplayName(line.net) + ": " + source.Error());
     }
+    if (line.colorBias && !network.hasBiases) {
+        return Fail("--color bias: the nodes of " + Document::DisplayName(line.net) + " have no \"Bias\"");
+    }
     if (!WriteDocument(NorvelPictures::NetworkPicture::Draw(network, options), line.output, error)) return Fail(error);
     return kSuccess;
 }

@@ -130,7 +130,11 @@ bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::s
     NetworkDriver driver(paradigm_);
     const std::vector<IDX> layers = driver.Children(Norvel::kTypeLayer, NetworkDriver::General());
     ULong act = 0, bias = 0;
-    if (!Find(Norvel::kTypeNode, "Act", act) || !Find(Norvel::kTypeNode, "Bias", bias)) return false;
+    if (!Find(Norvel::kTypeNode, "Act", act)) return false;
+    // A paradigm whose nodes have no bias (a map's) shows none.
+    const bool biases = Find(Norvel::kTypeNode, "Bias", bias);
+    error_.clear();
+    network.hasBiases = biases;
     const std::vector<std::size_t> columns = Columns(layers);
 
     // Learning order: by column, then by slot.
@@ -148,7 +152,7 @@ bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::s
         for (const IDX& node : driver.Children(Norvel::kTypeNode, layers[i])) {
             const ParInfo* a = paradigm_.GetParameter(act, node);
             layer.activations.push_back(a != nullptr ? a->GetContinuous() : kNaN);
-            const ParInfo* b = paradigm_.GetParameter(bias, node);
+            const ParInfo* b = biases ? paradigm_.GetParameter(bias, node) : nullptr;
             layer.biases.push_back(b != nullptr ? b->GetContinuous() : kNaN);
         }
         // The shape must cover the nodes; where it does not, one row of them.

@@ -33,6 +33,7 @@ struct NetworkDescription {
     };
     std::vector<Layer> layers;
     std::vector<Tract> tracts;
+    bool hasBiases = true;  // whether the nodes have biases (NaN otherwise)
 };
 
 }  // namespace NorvelPictures

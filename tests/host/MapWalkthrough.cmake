@@ -68,6 +68,15 @@ if(NOT n EQUAL 100 OR m LESS 20 OR NOT out MATCHES "are classified right")
   message(FATAL_ERROR "plot map: ${n} units, ${m} labels")
 endif()
 
+# plot net as for any network; a map's nodes have no bias to colour by.
+step(plot net som.nnml --patterns digits.txt --pattern 3)
+expect_match("plot net" "${out}" "Layer\\(1\\) 10×10 output")
+execute_process(COMMAND ${NORVEL} plot net som.nnml --color bias WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc
+                ERROR_VARIABLE e OUTPUT_QUIET)
+if(NOT rc EQUAL 1 OR NOT e MATCHES "--color bias: the nodes of som\\.nnml have no \"Bias\"")
+  message(FATAL_ERROR "plot net --color bias of a map: ${rc} ${e}")
+endif()
+
 # The map again without naming its module: its document says which.
 step(run som.nnml digits.txt)
 expect_match("run" "${out}" "\ntotal [0-9.e+]+\n$")
