@@ -52,23 +52,24 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
     const double down = map.hexagonal ? 2 * reach + static_cast<double>(map.height > 0 ? map.height - 1 : 0) * kRowStep
                                       : static_cast<double>(map.height);
     const double cell = std::min(48.0, 600.0 / std::max({across, down, 1.0}));
-    const double left = kMargin;
-    const double top = 96;
+    const double top = 110;
     const double mapW = across * cell;
     const double mapH = down * cell;
-    const double width = std::max(left + mapW + kMargin, 600.0);
+    const double width = std::max(kMargin + mapW + kMargin, 600.0);
+    const double left = (width - mapW) / 2;
     const double height = top + mapH + 100;
 
     std::string marks;
+    std::string accuracy;
     if (map.patternsName.empty()) {
         marks = "no patterns given";
     } else if (map.labelled) {
         const double percent = map.patterns > 0 ? 100.0 * static_cast<double>(map.correct) /
                                                       static_cast<double>(map.patterns)
                                                 : 0.0;
-        marks = "numbers: each unit's majority label among the " + Plural(map.patterns, "pattern") + " of " +
-                map.patternsName + " it won; by it " + std::to_string(map.correct) + " (" + Svg::Label(percent, 3) +
-                "%) are classified right";
+        marks = "numbers: each unit's majority label among the patterns of " + map.patternsName + " it won";
+        accuracy = "classified by their winner's label, " + std::to_string(map.correct) + " of " +
+                   Plural(map.patterns, "pattern") + " (" + Svg::Label(percent, 3) + "%) are right";
     } else {
         marks = "numbers: how many of the " + Plural(map.patterns, "pattern") + " of " + map.patternsName +
                 " each unit won";
@@ -78,11 +79,13 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
     const std::string explained = "shade: each unit's mean distance to the weight vectors of its grid neighbours "
                                   "(dark: far)";
     Svg svg(width, height, title,
-            "U-matrix. " + subtitle + ". " + explained + "; " + marks + ".");
+            "U-matrix. " + subtitle + ". " + explained + "; " + marks + (accuracy.empty() ? "" : "; " + accuracy) +
+                ".");
     svg.Text(width / 2, 28, title, "middle", 17, "font-weight=\"bold\"");
     svg.Text(width / 2, 46, subtitle, "middle", 11, "fill=\"#444444\"");
     svg.Text(width / 2, 62, explained, "middle", 11, "fill=\"#444444\"");
     svg.Text(width / 2, 78, marks, "middle", 11, "fill=\"#444444\"");
+    if (!accuracy.empty()) svg.Text(width / 2, 94, accuracy, "middle", 11, "fill=\"#444444\"");
 
     const bool numbers = cell >= 14 && !map.patternsName.empty();
     const double fontSize = std::min(12.0, cell / 2.6);
