@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <exception>
 #include <fstream>
@@ -83,7 +85,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 #else
     struct stat sa;
     struct stat sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const bool hasA = stat(a.c_str(), &sa) == 0;
+    const bool hasB = stat(b.c_str(), &sb) == 0;
+    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // A file that does not exist yet: the names, once normalised.
+    return !hasA && !hasB && AtomicFile::Normalised(a) == AtomicFile::Normalised(b);
 #endif
 }
 
@@ -180,8 +186,21 @@ Program::Program(std::istream& in, std::ostream& out, std::ostream& err, bool er
 std::string Program::StandardOutputErrorText() const { return StandardOutputError(out_); }
 
 int Program::Fail(const std::string& message) {
+    // A reader that went away ends the command as it ends every filter:
+    // quietly, with the status of a program that SIGPIPE ended.
+    if (message.find(": " + std::string(std::strerror(EPIPE))) != std::string::npos) return kBrokenPipe;
+    // After a signal, what failed failed because of it: the run ends as a
+    // signal ends it, with one message.
+    if (Signalled()) {
+        const bool consequence = message.size() >= 11 && message.compare(message.size() - 11, 11, "interrupted") == 0;
+        return Interrupted(NothingWritten() + (consequence ? std::string() : " (" + message + ")"));
+    }
     err_ << "norvel: " << message << '\n' << std::flush;
     return kFailure;
+}
+
+std::string Program::NothingWritten() const {
+    return directOutput_ ? "the output is incomplete" : "nothing written";
 }
 
 int Program::Run(int argc, const char* const* argv) {
@@ -198,15 +217,14 @@ int Program::Run(int argc, const char* const* argv) {
             err_ << "norvel: " << error << '\n' << std::flush;
             return kUsage;
         }
-        if (line.help) {
-            out_ << CommandLine::Usage(line.command) << std::flush;
-            return kSuccess;
-        }
-        if (line.version) {
-            out_ << "norvel " << NORVEL_VERSION << " (Paradigms " << NumberText::FormatVersion(GetParadigmsVersion())
-                 << ")\n"
-                 << std::flush;
-            return kSuccess;
+        if (line.help || line.version) {
+            if (line.help) {
+                out_ << CommandLine::Usage(line.command);
+            } else {
+                out_ << "norvel " << NORVEL_VERSION << " (Paradigms "
+                     << NumberText::FormatVersion(GetParadigmsVersion()) << ")\n";
+            }
+            return Checked(kSuccess);
         }
         // Only train goes on after a first signal, to write what it has;
         // any other command's output gives up at once.
@@ -216,23 +234,45 @@ int Program::Run(int argc, const char* const* argv) {
         const bool needsModule =
             line.command != CommandLine::Command::Plot || line.picture != CommandLine::Picture::Curve;
         if (needsModule && !OpenModule(line)) return kFailure;
-        switch (line.command) {
-            case CommandLine::Command::Info: return Info(line);
-            case CommandLine::Command::New: return New(line);
-            case CommandLine::Command::Train: return Train(line);
-            case CommandLine::Command::Run: return RunPatterns(line);
-            case CommandLine::Command::Test: return Test(line);
-            case CommandLine::Command::Show: return Show(line);
-            case CommandLine::Command::Plot: return Plot(line);
-            case CommandLine::Command::Studio: return Studio(line);
-            case CommandLine::Command::None: break;
-        }
-        return Fail("no command given");
+        return Checked(Dispatch(line));
     } catch (const std::bad_alloc&) {
         return Fail("out of memory");
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
+}
+
+int Program::Checked(int code) {
+    // Whatever went to standard output must have got there: a success is
+    // one only once it is out.
+    out_.flush();
+    if (code == kSuccess && !out_) {
+        directOutput_ = true;
+        return Fail(StandardOutputError(out_));
+    }
+    return code;
+}
+
+int Program::Dispatch(const CommandLine& line) {
+    // Every output that can be named is checked before any work: a target
+    // that could not be written or replaced is refused now, not after it.
+    std::string error;
+    if (line.command != CommandLine::Command::Studio &&
+        !AtomicFile::Check(line.output, AtomicFile::Mode::Replace, error)) {
+        return Fail(error);
+    }
+    switch (line.command) {
+        case CommandLine::Command::Info: return Info(line);
+        case CommandLine::Command::New: return New(line);
+        case CommandLine::Command::Train: return Train(line);
+        case CommandLine::Command::Run: return RunPatterns(line);
+        case CommandLine::Command::Test: return Test(line);
+        case CommandLine::Command::Show: return Show(line);
+        case CommandLine::Command::Plot: return Plot(line);
+        case CommandLine::Command::Studio: return Studio(line);
+        case CommandLine::Command::None: break;
+    }
+    return Fail("no command given");
 }
 
 bool Program::NamesSameFile(const std::string& a, const std::string& b) { return SameFile(a, b); }
@@ -262,6 +302,7 @@ bool Program::WriteDocument(const std::string& text, const std::string& output, 
     AtomicFile file;
     file.StopWhen(signal_);
     if (!file.Open(output, &out_, AtomicFile::Mode::Replace, error)) return false;
+    directOutput_ = file.Direct();
     file.Stream() << text;
     return file.Commit(error);
 }
@@ -364,7 +405,8 @@ int Program::New(const CommandLine& line) {
     AtomicFile output;
     output.StopWhen(signal_);
     if (!output.Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return Fail(error);
-    if (!SaveInto(*paradigm, line, output, error)) return Signalled() ? Interrupted("nothing written") : Fail(error);
+    directOutput_ = output.Direct();
+    if (!SaveInto(*paradigm, line, output, error)) return Fail(error);
     if (!output.Replace(error)) return Fail(error);
     return kSuccess;
 }
@@ -390,6 +432,16 @@ bool Program::CheckTrainFiles(const CommandLine& line, std::string& error) {
                         name + "'";
                 return false;
             }
+        }
+    }
+    // Written during the run: checked now, so that nothing is trained for
+    // an output that could not take it (-o is checked for every command).
+    if (!AtomicFile::Check(line.log, AtomicFile::Mode::InPlace, error)) return false;
+    if (!line.checkpoint.empty()) {
+        if (!AtomicFile::Check(line.checkpoint, AtomicFile::Mode::Replace, error)) return false;
+        if (!line.test.empty() &&
+            !AtomicFile::Check(TrainingState::PathFor(line.checkpoint), AtomicFile::Mode::Replace, error)) {
+            return false;
         }
     }
     return true;
@@ -430,13 +482,14 @@ int Program::Train(const CommandLine& line) {
     PatternFile test;
     if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error) ||
         (!line.test.empty() && !ReadTestSet(line, ends, test, error))) {
-        return Signalled() ? Interrupted("nothing written") : Fail(error);
+        return Fail(error);
     }
     NetworkDriver driver(*paradigm);
 
     std::unique_ptr<AtomicFile> output;
     std::unique_ptr<AtomicFile> log;
     if (!OpenTrainOutputs(line, output, log, error)) return Fail(error);
+    directOutput_ = output->Direct();
 
     if (!ApplySettings(line, driver, error)) return Fail(error);
     if (!driver.PrepareSweeps()) return Fail(driver.Error());
@@ -461,16 +514,26 @@ int Program::Train(const CommandLine& line) {
         return Fail(error);
     }
     const bool interrupted = trainer.Stopped() == Trainer::Stop::Interrupted;
-    // After a signal that writes nothing, WriteTrained says so alone.
     if (interrupted && !(again_ != nullptr && *again_ != 0)) {
-        Interrupted("stopping in epoch " + std::to_string(trainer.Epoch() + 1) + " after " +
-                    std::to_string(trainer.PatternsDone()) + " of " + std::to_string(patterns.Patterns().Size()) +
-                    " patterns; writing the network trained so far (a second signal ends without writing)");
-    } else {
-        ReportTraining(line, trainer);
+        // Said now, as a save can take a while; the last line says what was written.
+        const CaughtSignal* caught = FindCaughtSignal(static_cast<int>(*signal_));
+        err_ << "norvel: " << (caught != nullptr ? caught->name : "a signal") << ": stopping in epoch "
+             << trainer.Epoch() + 1 << " after " << trainer.PatternsDone() << " of " << patterns.Patterns().Size()
+             << " patterns; writing " << TrainedNetwork(line, trainer, true)
+             << " (a second signal ends without writing)\n"
+             << std::flush;
+    } else if (!interrupted && trainer.Stopped() == Trainer::Stop::Patience) {
+        err_ << "stopped early: the test error has not improved for " << line.patience
+             << (line.patience == 1 ? " epoch\n" : " epochs\n") << std::flush;
     }
-
     return WriteTrained(line, trainer, *output, log.get(), interrupted);
+}
+
+std::string Program::TrainedNetwork(const CommandLine& line, const Trainer& trainer, bool interrupted) {
+    if (line.keepBest && trainer.BestEpoch() != 0) {
+        return "the network of epoch " + std::to_string(trainer.BestEpoch()) + ", the lowest test error,";
+    }
+    return interrupted ? "the network trained so far" : "the trained network";
 }
 
 int Program::WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log,
@@ -480,12 +543,17 @@ int Program::WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile&
     if (!trainer.Result(output.Stream(), error) || !output.Finish(error) || (log && !log->Finish(error))) {
         if (output.Failed()) error = output.Error();
         output.Abandon();
-        return again_ != nullptr && *again_ != 0 ? Interrupted("nothing written") : Fail(error);
+        return Fail(error);
     }
     if (!output.Replace(error)) return Fail(error);
-    if (interrupted) {
-        return Interrupted("the network trained so far is written to " +
-                           (IsStandardStream(line.output) ? std::string("standard output") : "'" + line.output + "'"));
+    const std::string where = IsStandardStream(line.output) ? std::string("standard output") : "'" + line.output + "'";
+    // A signal during the run, or during the save that then completed: the
+    // network is whole, and the status says that the run did not end by itself.
+    if (Signalled()) return Interrupted(TrainedNetwork(line, trainer, interrupted) + " is written to " + where);
+    if (trainer.BestEpoch() != 0) {
+        err_ << "lowest test error " << NumberText::FormatReal(trainer.BestTestError(), 6) << " after epoch "
+             << trainer.BestEpoch() << (line.keepBest ? ": the network of that epoch is written\n" : "\n")
+             << std::flush;
     }
     return kSuccess;
 }
@@ -541,25 +609,13 @@ void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns
     }
 }
 
-void Program::ReportTraining(const CommandLine& line, const Trainer& trainer) {
-    if (trainer.Stopped() == Trainer::Stop::Patience) {
-        err_ << "stopped early: the test error has not improved for " << line.patience
-             << (line.patience == 1 ? " epoch\n" : " epochs\n");
-    }
-    if (trainer.BestEpoch() != 0) {
-        err_ << "lowest test error " << NumberText::FormatReal(trainer.BestTestError(), 6) << " after epoch "
-             << trainer.BestEpoch() << (line.keepBest ? ": the network of that epoch is written\n" : "\n");
-    }
-    err_ << std::flush;
-}
-
 int Program::RunPatterns(const CommandLine& line) {
     std::string error;
     if (SameFile(line.output, line.net) || SameFile(line.output, line.patterns)) {
         return Fail("-o names an input of run '" + line.output + "'");
     }
     ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
-    if (!paradigm) return Signalled() ? Interrupted("stopped") : Fail(error);
+    if (!paradigm) return Fail(error);
     NetworkDriver driver(*paradigm);
     NetworkDriver::Ends ends;
     if (!SweepRule::Check(*paradigm, error) || !driver.FindEnds(ends)) {
@@ -568,6 +624,7 @@ int Program::RunPatterns(const CommandLine& line) {
     AtomicFile output;
     output.StopWhen(signal_);
     if (!output.Open(line.output, &out_, AtomicFile::Mode::Replace, error)) return Fail(error);
+    directOutput_ = output.Direct();
     std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
     if (!input) return Fail(error);
     // Each pattern's outputs go out before more input is waited for, so
@@ -603,7 +660,7 @@ int Program::RunPatterns(const CommandLine& line) {
         output.Stream() << row << '\n';
         if (output.Failed()) return Fail(output.Error());
     }
-    if (Signalled()) return Interrupted("stopped");
+    if (Signalled()) return Interrupted(NothingWritten());
     if (!error.empty()) {
         output.Stream().flush();
         return Fail(error);
@@ -617,7 +674,7 @@ int Program::Test(const CommandLine& line) {
     std::string error;
     ParadigmModule::ParadigmPtr paradigm;
     NetworkDriver::Ends ends;
-    if (!LoadWithEnds(line, paradigm, ends, error)) return Signalled() ? Interrupted("nothing written") : Fail(error);
+    if (!LoadWithEnds(line, paradigm, ends, error)) return Fail(error);
     // The patterns are measured as they are read: none is needed twice.
     std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
     if (!input) return Fail(error);
@@ -641,7 +698,7 @@ int Program::Test(const CommandLine& line) {
     NetworkDriver driver(*paradigm);
     Evaluation evaluation(ends.outputNodes.size());
     if (!evaluation.Measure(driver, ends, patterns, name, error)) {
-        return Signalled() ? Interrupted("nothing written") : Fail(error);
+        return Fail(error);
     }
     const Evaluation::Summary summary = evaluation.Result();
     out_ << (line.json ? EvaluationReport::Json(summary)
@@ -652,8 +709,9 @@ int Program::Test(const CommandLine& line) {
 
 int Program::Show(const CommandLine& line) {
     std::string error;
+    directOutput_ = true;  // listed as it goes
     ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
-    if (!paradigm) return Signalled() ? Interrupted("stopped") : Fail(error);
+    if (!paradigm) return Fail(error);
     NetworkDriver driver(*paradigm);
     NetworkView view(*paradigm);
     const int digits = line.precisionGiven ? line.precision : kListingDigits;
@@ -678,7 +736,7 @@ int Program::Show(const CommandLine& line) {
         }
     }
     out_ << std::flush;
-    if (Signalled()) return Interrupted("stopped");
+    if (Signalled()) return Interrupted(NothingWritten());
     return out_ ? kSuccess : Fail(StandardOutputError(out_));
 }
 

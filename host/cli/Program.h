@@ -25,7 +25,10 @@ namespace NorvelHost {
 // non-zero exit code.
 class Program {
 public:
-    enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
+    // A run that a signal ends exits with 128 + its number; one whose
+    // standard output (or output pipe) lost its reader with 128 + SIGPIPE,
+    // as a filter that SIGPIPE ends.
+    enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kBrokenPipe = 128 + 13 };
 
     Program(std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal, std::string argv0);
 
@@ -41,6 +44,11 @@ public:
 
 private:
     int Fail(const std::string& message);
+    // What a run that fails now has written: nothing, or part of a direct output.
+    std::string NothingWritten() const;
+    int Dispatch(const CommandLine& line);
+    // `code`, once standard output has taken everything; a failure if not.
+    int Checked(int code);
     // Why standard output could not be written.
     std::string StandardOutputErrorText() const;
     bool Signalled() const { return signal_ != nullptr && *signal_ != 0; }
@@ -71,8 +79,8 @@ private:
     int WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log, bool interrupted);
     // A warning naming the first target that no output can approach.
     void WarnOfTargets(const CommandLine& line, const PatternFile& patterns);
-    // How the run ended, beyond the progress line: early stop, best test epoch.
-    void ReportTraining(const CommandLine& line, const Trainer& trainer);
+    // Which network the run writes, for messages.
+    static std::string TrainedNetwork(const CommandLine& line, const Trainer& trainer, bool interrupted);
     // Refuses outputs of train that name one of its inputs or each other.
     bool CheckTrainFiles(const CommandLine& line, std::string& error);
     // Creates -o and --log of train (null for standard output, or no log).
@@ -137,6 +145,9 @@ private:
     std::string netInputPath_;
     const volatile std::sig_atomic_t* signal_ = nullptr;
     const volatile std::sig_atomic_t* again_ = nullptr;
+    // Whether the command's output goes straight out (standard output, a
+    // device, a FIFO), so that a failure leaves part of it there.
+    bool directOutput_ = false;
 };
 
 }  // namespace NorvelHost

@@ -117,7 +117,7 @@ int Program::PlotNet(const CommandLine& line) {
         std::uint64_t found = 0;
         while (found < line.pattern && patterns.Next(p, error)) ++found;
         if (found < line.pattern) {
-            if (Signalled()) return Interrupted("nothing written");
+            if (Signalled()) return Interrupted(NothingWritten());
             if (!error.empty()) return Fail(error);
             return Fail("--pattern " + std::to_string(line.pattern) + ": " + Document::DisplayName(line.plotPatterns) +
                         " holds " + std::to_string(found) + " patterns");
@@ -180,7 +180,7 @@ int Program::PlotRegions(const CommandLine& line) {
     }
     PatternFile patterns;
     if (!ReadPatterns(line, line.patterns, ends, PatternFile::Targets::Optional, patterns, error)) {
-        return Signalled() ? Interrupted("nothing written") : Fail(error);
+        return Fail(error);
     }
     std::vector<std::vector<double>> inputs;
     std::vector<std::vector<double>> targets;

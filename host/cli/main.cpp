@@ -58,21 +58,25 @@ void CatchSignals() {
 }
 
 // Descriptors 0 to 2 must be open before anything else is, or the first
-// file opened would become standard output or standard error.
-void OpenStandardDescriptors() {
+// file opened would become standard output or standard error. Whether
+// standard output was closed is returned: what goes there then fails.
+bool OpenStandardDescriptors() {
+    bool outputClosed = false;
 #if !defined(_WIN32)
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == 1) outputClosed = true;
         const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd && opened >= 0) close(opened);
     }
 #endif
+    return outputClosed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenStandardDescriptors();
+    const bool outputClosed = OpenStandardDescriptors();
 #if defined(_WIN32)
     // Documents are byte-exact on every platform: no line-end translation.
     _setmode(_fileno(stdin), _O_BINARY);
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
     CatchSignals();
     std::ios::sync_with_stdio(false);
     NorvelHost::OutputBuffer standardOutput(1, false, "to standard output");
+    if (outputClosed) standardOutput.Refuse("it was closed when norvel started");
     std::ostream out(&standardOutput);
     NorvelHost::Program program(std::cin, out, std::cerr, terminal, argc > 0 && argv[0] ? argv[0] : "");
     program.SetSignalFlags(&g_signal, &g_again);

@@ -24,8 +24,21 @@ OutputBuffer::OutputBuffer(int fd, bool owned, std::string name)
 
 OutputBuffer::~OutputBuffer() { Close(); }
 
+bool OutputBuffer::Writable(std::string& why) const {
+    if (Failed()) {
+        why = error_;
+        return false;
+    }
+    if (!refused_.empty()) {
+        why = "cannot write " + name_ + ": " + refused_;
+        return false;
+    }
+    return true;
+}
+
 bool OutputBuffer::Fail(int systemError) {
     if (error_.empty()) {
+        errno_ = systemError;
         error_ = "cannot write " + name_ + ": " +
                  (systemError == EINTR ? std::string("interrupted")
                                        : systemError != 0 ? std::strerror(systemError) : std::string("unknown error"));
@@ -37,6 +50,11 @@ bool OutputBuffer::Fail(int systemError) {
 bool OutputBuffer::WriteAll(const char* p, std::size_t n) {
     if (Failed()) return false;
     if (fd_ < 0) return Fail(EBADF);
+    if (n > 0 && !refused_.empty()) {
+        error_ = "cannot write " + name_ + ": " + refused_;
+        setp(nullptr, nullptr);
+        return false;
+    }
     while (n > 0) {
         if (stop_ != nullptr && *stop_ != 0) return Fail(EINTR);
         const unsigned chunk = n > (1u << 30) ? (1u << 30) : static_cast<unsigned>(n);

@@ -29,7 +29,16 @@ public:
     // Flush and close (only a descriptor owned is closed).
     bool Close();
 
+    // Makes every write of something fail with `why`: standard output that
+    // was closed when the program started, so that nothing written to it is
+    // lost without a word (a flush of nothing still succeeds).
+    void Refuse(const std::string& why) { refused_ = why; }
+    // Whether writes can succeed; false with the reason they cannot.
+    bool Writable(std::string& why) const;
+
     bool Failed() const { return !error_.empty(); }
+    // The system's error number of the failed write (0: none, or no number).
+    int SystemError() const { return errno_; }
     // "cannot write NAME: reason", or empty.
     const std::string& Error() const { return error_; }
     int Descriptor() const { return fd_; }
@@ -47,6 +56,8 @@ private:
     bool owned_;
     std::string name_;
     std::string error_;
+    int errno_ = 0;
+    std::string refused_;
     std::vector<char> buffer_;
     const volatile std::sig_atomic_t* stop_ = nullptr;
 };

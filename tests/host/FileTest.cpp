@@ -25,7 +25,12 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommit) {
         ASSERT_TRUE(file.Open(target, error)) << error;
         file.Stream() << "new text";
         EXPECT_EQ(ScratchDir::Read(target), "old");
-        EXPECT_EQ(dir.Files().size(), 2u);  // the target and the temporary file beside it
+        // The temporary file has no name while it is written where the
+        // system offers that (Linux), and a short one of its own elsewhere.
+#if defined(__linux__)
+        EXPECT_EQ(file.TemporaryPath(), "");
+#endif
+        EXPECT_EQ(dir.Files().size(), file.TemporaryPath().empty() ? 1u : 2u);
     }
     // Dropped without a commit: the target is untouched and nothing is left over.
     EXPECT_EQ(ScratchDir::Read(target), "old");
@@ -38,6 +43,22 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommit) {
     EXPECT_EQ(ScratchDir::Read(target), "new text");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"out.txt"});
 }
+
+#if !defined(_WIN32)  // Windows limits the whole path to 260 characters
+TEST(AtomicFile, ANameAsLongAsTheSystemAllowsIsWritten) {
+    // 255 bytes: no room for a suffix, so the temporary file's name is its own.
+    ScratchDir dir("atomic-long");
+    const std::string target = dir.Path(std::string(251, 'n') + ".txt");
+    ScratchDir::Write(target, "old");
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(target, error)) << error;
+    file.Stream() << "new text";
+    ASSERT_TRUE(file.Commit(error)) << error;
+    EXPECT_EQ(ScratchDir::Read(target), "new text");
+    EXPECT_EQ(dir.Files().size(), 1u);
+}
+#endif
 
 TEST(AtomicFile, ATargetInAMissingFolderFailsAtOnce) {
     ScratchDir dir("atomic-missing");

@@ -21,7 +21,7 @@ import sys
 import threading
 import time
 
-NORVEL, WORK, EXAMPLES = sys.argv[1:4]
+NORVEL, WORK, EXAMPLES = map(os.path.abspath, sys.argv[1:4])
 ONLY = sys.argv[4:]
 XOR = os.path.join(EXAMPLES, "xor.txt")
 failures = []
@@ -37,7 +37,7 @@ def check(condition, what):
 
 
 def no_temporaries(folder):
-    left = glob.glob(os.path.join(folder, "**", "*.tmp"), recursive=True)
+    left = [os.path.join(d, f) for d, _, files in os.walk(folder) for f in files if f.endswith(".tmp")]
     check(not left, f"temporary files left: {left}")
 
 
@@ -385,9 +385,290 @@ def case_run_filter(work):
     check(p.wait(timeout=30) == 0, "run failed")
 
 
+NOBODY = 65534
+
+
+def as_nobody():
+    """The preexec function that drops to `nobody`, or None with the reason why it cannot."""
+    if os.geteuid() != 0:
+        return None, "not root: cannot make files of another user"
+    return (lambda: (os.setgroups([]), os.setgid(NOBODY), os.setuid(NOBODY))), None
+
+
+def nobody_folder(work, name, mode=0o755, owner=NOBODY):
+    folder = os.path.join(work, name)
+    os.mkdir(folder)
+    os.chown(folder, owner, owner)
+    os.chmod(folder, mode)
+    return folder
+
+
+def run_as(preexec, *args, **kw):
+    return subprocess.run([NORVEL, *args], capture_output=True, text=True, preexec_fn=preexec, **kw)
+
+
+def case_descriptor_outputs(work):
+    # /dev/stdout, /dev/stderr and /dev/fd/N on pipes are written as the descriptors they are.
+    r = run("new", "--layers", "2,1", "-o", "/dev/stdout")
+    check(r.returncode == 0 and r.stdout.endswith("</General>\n"), f"-o /dev/stdout: {r.returncode} {r.stderr}")
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    r = run("train", net, XOR, "--epochs", "3", "--log", "/dev/stderr", "-o", os.path.join(work, "out.nnml"))
+    check(r.returncode == 0 and "epoch,error\n1," in r.stderr, f"--log /dev/stderr: {r.stderr}")
+    read, write = os.pipe()
+    p = subprocess.Popen([NORVEL, "new", "--layers", "2,1", "-o", f"/dev/fd/{write}"], pass_fds=(write,),
+                         stderr=subprocess.PIPE, text=True)
+    os.close(write)
+    with os.fdopen(read, "rb") as f:
+        got = f.read()
+    p.wait(timeout=30)
+    check(p.returncode == 0 and got.endswith(b"</General>\n"), f"-o /dev/fd/N: {p.returncode} {p.stderr.read()}")
+
+
+def case_unwritable_targets(work):
+    # As an unprivileged user: what the shell could not write, or the rename
+    # could not replace, is refused before any work, with the system's reason.
+    preexec, reason = as_nobody()
+    if preexec is None:
+        print(f"  skipped: {reason}")
+        return
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    os.chmod(work, 0o755)
+    os.chmod(net, 0o644)
+    sticky = nobody_folder(work, "sticky", 0o1777, owner=0)
+    theirs = os.path.join(sticky, "r.nnml")
+    new_net(theirs)
+    os.chmod(theirs, 0o666)  # writable in place, but another's in a sticky folder
+    own = nobody_folder(work, "own")
+    readonly = os.path.join(own, "ro.nnml")
+    new_net(readonly)
+    os.chown(readonly, NOBODY, NOBODY)
+    os.chmod(readonly, 0o444)
+    open_folder = nobody_folder(work, "open", 0o777, owner=0)
+    other = os.path.join(open_folder, "o.nnml")
+    new_net(other)
+    os.chmod(other, 0o644)
+    cases = [(["-o", theirs], "Operation not permitted", theirs),
+             (["--checkpoint", theirs, "--checkpoint-every", "1", "-o", os.path.join(own, "x.nnml")],
+              "Operation not permitted", theirs),
+             (["-o", readonly], "Permission denied", readonly),
+             (["-o", other], "Permission denied", other)]
+    for extra, why, target in cases:
+        before = open(target, "rb").read()
+        owner = os.stat(target).st_uid
+        start = time.time()
+        r = run_as(preexec, "train", net, XOR, "--epochs", "4000000000", *extra, timeout=60)
+        check(r.returncode == 1 and why in r.stderr and f"'{target}'" in r.stderr, f"{extra}: {r.returncode} {r.stderr}")
+        check(time.time() - start < 20 and "epoch" not in r.stderr, f"{extra}: refused only after training")
+        check(open(target, "rb").read() == before and os.stat(target).st_uid == owner, f"{target} was changed")
+    for extra in (["-o", readonly], ["-o", other]):
+        r = run_as(preexec, "new", "--layers", "2,1", *extra)
+        check(r.returncode == 1 and "Permission denied" in r.stderr, f"new {extra}: {r.stderr}")
+
+
+def case_closed_standard_output(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    closed = lambda: os.close(1)
+    for args in (["new", "--layers", "2,1"], ["show", net], ["--help"], ["--version"],
+                 ["train", net, XOR, "--epochs", "3", "--log", "-", "-o", os.path.join(work, "out.nnml")]):
+        r = subprocess.run([NORVEL, *args], stderr=subprocess.PIPE, text=True, preexec_fn=closed)
+        check(r.returncode == 1 and "cannot write to standard output: it was closed when norvel started" in r.stderr,
+              f"{args} with standard output closed: {r.returncode} {r.stderr}")
+    check(not os.path.exists(os.path.join(work, "out.nnml")), "the network was written although its log failed")
+    # A command that writes nothing there does not care.
+    r = subprocess.run([NORVEL, "new", "--layers", "2,1", "-o", os.path.join(work, "out.nnml")],
+                       stderr=subprocess.PIPE, text=True, preexec_fn=closed)
+    check(r.returncode == 0, f"new -o FILE with standard output closed: {r.stderr}")
+    with open("/dev/full", "w") as full:
+        for args in (["--help"], ["--version"], ["train", "--help"]):
+            r = subprocess.run([NORVEL, *args], stdout=full, stderr=subprocess.PIPE, text=True)
+            check(r.returncode == 1 and "No space left on device" in r.stderr, f"{args} > /dev/full: {r.stderr}")
+
+
+def case_names_of_one_new_file(work):
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    r = subprocess.run([NORVEL, "train", net, XOR, "--epochs", "3", "--log", "./nx.nnml", "-o", "nx.nnml"],
+                       capture_output=True, text=True, cwd=work)
+    check(r.returncode == 1 and "-o and --log name the same file" in r.stderr, r.stderr)
+    os.mkdir(os.path.join(work, "sub"))
+    r = subprocess.run([NORVEL, "train", net, XOR, "--epochs", "3", "--log", "sub/../nx.nnml", "-o",
+                        os.path.join(work, "nx.nnml")], capture_output=True, text=True, cwd=work)
+    check(r.returncode == 1 and "name the same file" in r.stderr, r.stderr)
+    check(not os.path.exists(os.path.join(work, "nx.nnml")), "a file was made")
+
+
+def case_symlink_loop(work):
+    a, b = os.path.join(work, "a"), os.path.join(work, "b")
+    os.symlink("b", a)
+    os.symlink("a", b)
+    r = run("new", "--layers", "2,1", "-o", a)
+    check(r.returncode == 1 and "Too many levels of symbolic links" in r.stderr, r.stderr)
+    check(os.path.islink(a) and os.path.islink(b), "the loop was replaced")
+
+
+def case_long_names_and_sigkill(work):
+    longest = os.path.join(work, "n" * 250 + ".nnml")  # 255 bytes
+    for _ in range(2):  # made, then replaced
+        r = run("new", "--layers", "2,1", "-o", longest)
+        check(r.returncode == 0, r.stderr)
+    complete_document(longest)
+    # Killed outright while training and while saving a large network:
+    # the old file stays, and nothing else is left in the folder.
+    net = os.path.join(work, "big.nnml")
+    new_net(net, "300,300,1")
+    patterns = os.path.join(work, "wide.txt")
+    with open(patterns, "w") as f:
+        f.write(" ".join(["0.5"] * 300) + " 1\n")
+    out = os.path.join(work, "out.nnml")
+    shutil.copy(net, out)
+    before = open(out, "rb").read()
+    for delay in (0.05, 0.2, 0.4, 0.6, 0.8, 1.0):
+        p = subprocess.Popen([NORVEL, "train", net, patterns, "--epochs", "1", "-o", out], stderr=subprocess.DEVNULL)
+        time.sleep(delay)
+        p.kill()
+        p.wait()
+        now = open(out, "rb").read()
+        check(now == before or now.endswith(b"</General>\n"), f"a partial network after SIGKILL at {delay} s")
+        no_temporaries(work)
+        left = sorted(os.listdir(work))
+        check(left == sorted(["n" * 250 + ".nnml", "big.nnml", "wide.txt", "out.nnml"]), f"left behind: {left}")
+
+
+def stalled(args, sig, code, data=b"", wait=0.5):
+    """Runs norvel with `data` on standard input that then stalls; sends `sig`; returns standard error."""
+    p = subprocess.Popen([NORVEL, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         preexec_fn=default_signals)
+    with ended(p):
+        p.stdin.write(data)
+        p.stdin.flush()
+        time.sleep(wait)
+        p.send_signal(sig)
+        out, err = p.communicate(timeout=30)
+    err = err.decode()
+    check(p.returncode == code, f"{args}: exit code {p.returncode}, expected {code}: {err}")
+    return out.decode(), err
+
+
+def case_signal_during_input(work):
+    # A signal while PATTERNS or a network is read ends the command: nothing written, 128+n.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    xor = open(XOR, "rb").read()
+    out = os.path.join(work, "pt.nnml")
+    _, err = stalled(["train", net, "-", "-o", out], signal.SIGINT, 130, xor)
+    check("interrupted by SIGINT: nothing written" in err and "trained" not in err, err)
+    check(not os.path.exists(out), "a network was written after a signal during the read")
+    half = b"0 0 0\n0 1"  # a line cut short
+    for args, sig, code in ((["test", net, "-"], signal.SIGINT, 130), (["run", net, "-", "-o", out], signal.SIGTERM, 143),
+                            (["train", net, XOR, "--test", "/dev/stdin", "-o", out], signal.SIGHUP, 129)):
+        _, err = stalled(args, sig, code, half)
+        check(f"interrupted by {sig.name}: nothing written" in err and "expected" not in err, f"{args}: {err}")
+        check(not os.path.exists(out), f"{args}: something was written")
+    for args in (["show", "-"], ["plot", "weights", "-", "Tract(1,0)"]):
+        _, err = stalled(args, signal.SIGINT, 130, open(net, "rb").read()[:200])
+        check(err.count("\n") == 1 and "interrupted by SIGINT" in err, f"{args}: {err}")
+
+
+def case_signal_during_save(work):
+    # A first signal while the trained network is written: the save completes,
+    # and the status and message say that a signal came.
+    # A network larger than a pipe holds, into a FIFO whose reader waits:
+    # the save waits for it when the signal comes.
+    net = os.path.join(work, "net.nnml")
+    new_net(net, "100,100,1")
+    patterns = os.path.join(work, "wide.txt")
+    with open(patterns, "w") as f:
+        f.write(" ".join(["0.5"] * 100) + " 1\n")
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    p = subprocess.Popen([NORVEL, "train", net, patterns, "--epochs", "5", "-o", fifo], stderr=subprocess.PIPE,
+                         text=True, preexec_fn=default_signals)
+    with ended(p):
+        with open(fifo, "rb") as f:
+            time.sleep(1.0)  # trained, and the save waits for the reader
+            p.send_signal(signal.SIGTERM)
+            time.sleep(0.2)
+            got = f.read()
+        err = p.stderr.read()
+        p.wait(timeout=30)
+    check(p.returncode == 143, f"exit code {p.returncode}: {err}")
+    check(got.endswith(b"</General>\n") and f"interrupted by SIGTERM: the trained network is written to '{fifo}'" in err,
+          err)
+    # SIGTERM while new waits for the FIFO's reader: one message, 143.
+    p = subprocess.Popen([NORVEL, "new", "--layers", "2,1", "-o", fifo], stderr=subprocess.PIPE, text=True,
+                         preexec_fn=default_signals)
+    with ended(p):
+        time.sleep(0.3)
+        p.send_signal(signal.SIGTERM)
+        err = p.communicate(timeout=30)[1]
+    check(p.returncode == 143 and err == "norvel: interrupted by SIGTERM: nothing written\n", f"{p.returncode}: {err}")
+
+
+def case_keep_best_signals(work):
+    # With --keep-best the message names the network written: the best epoch's.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    out = os.path.join(work, "out.nnml")
+    for sig, code, said in ((signal.SIGTERM, 143, "the lowest test error, is written to"),
+                            (signal.SIGQUIT, 131, "nothing written")):
+        p = subprocess.Popen([NORVEL, "train", net, XOR, "--test", XOR, "--keep-best", "--epochs", "4000000000",
+                              "-o", out], stderr=subprocess.PIPE, text=True, preexec_fn=default_signals)
+        with ended(p):
+            time.sleep(0.5)
+            p.send_signal(sig)
+            err = p.communicate(timeout=60)[1]
+        check(p.returncode == code and said in err, f"{sig.name}: {p.returncode} {err}")
+        check("trained so far is written" not in err and err.count("is written") <= 1, err)
+        if sig == signal.SIGQUIT:
+            check("is written" not in err, err)
+
+
+def case_broken_pipe(work):
+    # A filter whose reader goes away ends quietly, as SIGPIPE ends one: 141.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    big = os.path.join(work, "big.txt")
+    with open(big, "w") as f:
+        f.write("0 1\n" * 200000)
+    r = subprocess.run(f"'{NORVEL}' run '{net}' '{big}' | head -1; echo ${{PIPESTATUS[0]}} >&2", shell=True,
+                       executable="/bin/bash", capture_output=True, text=True)
+    check(r.stderr.strip() == "141" and r.stdout.count("\n") == 1, f"{r.stdout!r} {r.stderr!r}")
+
+
+def limited(megabytes):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
+
+
+def case_pattern_memory(work):
+    # Endless patterns: train stops at its bound with a message naming it and
+    # the option; test streams and holds one pattern at a time.
+    net = os.path.join(work, "net.nnml")
+    new_net(net)
+    yes = subprocess.Popen(["yes", "0 1 1"], stdout=subprocess.PIPE)
+    r = subprocess.run([NORVEL, "train", net, "-", "--pattern-memory", "64", "-o", os.path.join(work, "t.nnml")],
+                       stdin=yes.stdout, capture_output=True, text=True, preexec_fn=limited(400), timeout=120)
+    yes.kill()
+    yes.wait()
+    check(r.returncode == 1 and "more than 64 MiB" in r.stderr and "--pattern-memory MIB raises it" in r.stderr,
+          f"{r.returncode}: {r.stderr}")
+    lines = 3000000  # 18 MB of text: 72 MB when held as before
+    gen = subprocess.Popen(["head", "-n", str(lines)], stdin=subprocess.Popen(["yes", "0 1 1"],
+                           stdout=subprocess.PIPE).stdout, stdout=subprocess.PIPE)
+    r = subprocess.run([NORVEL, "test", net, "-"], stdin=gen.stdout, capture_output=True, text=True,
+                       preexec_fn=limited(64), timeout=120)
+    gen.wait()
+    check(r.returncode == 0 and f"patterns              {lines}" in r.stdout, f"{r.returncode}: {r.stderr}")
+
+
 CASES = [case_devices, case_fifo, case_symlink, case_private_file, case_stderr_closed, case_full_file_system,
          case_sigint, case_sigterm, case_second_sigint, case_other_signals, case_ignored_signals, case_file_size_limit,
-         case_sigint_show, case_endless_input, case_run_filter]
+         case_sigint_show, case_endless_input, case_run_filter, case_descriptor_outputs, case_unwritable_targets,
+         case_closed_standard_output, case_names_of_one_new_file, case_symlink_loop, case_long_names_and_sigkill,
+         case_signal_during_input, case_signal_during_save, case_keep_best_signals, case_broken_pipe,
+         case_pattern_memory]
 
 for case in CASES:
     name = case.__name__[5:]
@@ -396,13 +677,13 @@ for case in CASES:
     work = os.path.join(WORK, name)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    print(name)
+    print(name, flush=True)
     try:
         case(work)
         no_temporaries(work)
     except Exception as e:  # every case runs; the failures are listed at the end
         failures.append(name)
-        print(f"  FAILED: {e}")
+        print(f"  FAILED: {e}", flush=True)
 if failures:
     print("failed:", " ".join(failures))
     sys.exit(1)
