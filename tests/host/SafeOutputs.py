@@ -414,7 +414,7 @@ def case_descriptor_outputs(work):
     net = os.path.join(work, "net.nnml")
     new_net(net)
     r = run("train", net, XOR, "--epochs", "3", "--log", "/dev/stderr", "-o", os.path.join(work, "out.nnml"))
-    check(r.returncode == 0 and "epoch,error\n1," in r.stderr, f"--log /dev/stderr: {r.stderr}")
+    check(r.returncode == 0 and "\nepoch,error" in r.stderr and "\n3," in r.stderr, f"--log /dev/stderr: {r.stderr}")
     read, write = os.pipe()
     p = subprocess.Popen([NORVEL, "new", "--layers", "2,1", "-o", f"/dev/fd/{write}"], pass_fds=(write,),
                          stderr=subprocess.PIPE, text=True)
