@@ -1,5 +1,7 @@
 #include "ProgressBoard.h"
 
+#include <algorithm>
+
 #include "ObjectCodec.h"
 
 namespace NorvelStudio {
@@ -77,6 +79,26 @@ bool ProgressBoard::Apply(const nlohmann::json& change) {
     }
     Publish(change["state"], points, change["restart"].get<bool>());
     return true;
+}
+
+void ProgressBoard::Thin(std::vector<Point>& curve) {
+    if (curve.size() < 4) return;
+    std::vector<Point> kept;
+    kept.reserve(curve.size() / 2 + 2);
+    kept.push_back(curve.front());
+    const std::size_t last = curve.size() - 1;
+    for (std::size_t begin = 1; begin < last; begin += 4) {
+        const std::size_t end = std::min(begin + 4, last);
+        std::size_t low = begin, high = begin;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (curve[k].train < curve[low].train) low = k;
+            if (curve[k].train > curve[high].train) high = k;
+        }
+        kept.push_back(curve[std::min(low, high)]);
+        if (low != high) kept.push_back(curve[std::max(low, high)]);
+    }
+    kept.push_back(curve.back());
+    curve.swap(kept);
 }
 
 }  // namespace NorvelStudio

@@ -26,6 +26,12 @@ public:
     // `points`; otherwise they are added to it.
     void Publish(const nlohmann::json& state, const std::vector<Point>& points, bool restart);
 
+    // Halves a curve that has grown to its bound, keeping its first and
+    // last points and, of every four between, the lowest and the highest
+    // training error: a long run's curve still starts at epoch 1 and shows
+    // its peaks however often it was thinned.
+    static void Thin(std::vector<Point>& curve);
+
     // Waits until something newer than `version` is published, or `timeout`.
     // Gives the newest version.
     std::uint64_t Wait(std::uint64_t version, std::chrono::milliseconds timeout);

@@ -210,6 +210,12 @@ std::string Workbench::StopReason() const {
 void Workbench::Finish(const std::string& reason) {
     LeaveRunning(RunState::Finished);
     run_.reason = reason;
+    // The curve ends where the run ended, whatever its stride.
+    if (run_.epoch > 0 && (run_.curve.empty() || run_.curve.back().epoch < run_.epoch)) {
+        const ProgressBoard::Point point{run_.epoch, run_.error, run_.testError};
+        run_.curve.push_back(point);
+        if (!run_.curveRestart) run_.unpublished.push_back(point);
+    }
     trainer_.reset();
     EvaluateRun();
     Publish();
@@ -239,10 +245,9 @@ void Workbench::Record(const Trainer::EpochResult& epoch) {
     }
     if (r.epoch % r.curveStride == 0) {
         if (r.curve.size() >= kMaxCurvePoints) {
-            // Every other point goes; later points come half as often.
-            std::vector<ProgressBoard::Point> thinned;
-            for (std::size_t k = 1; k < r.curve.size(); k += 2) thinned.push_back(r.curve[k]);
-            r.curve = std::move(thinned);
+            // Half the points go, the first, the last and the extremes
+            // stay; later points come half as often.
+            ProgressBoard::Thin(r.curve);
             r.curveStride *= 2;
             r.curveRestart = true;
             r.unpublished.clear();

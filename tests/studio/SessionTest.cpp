@@ -585,6 +585,39 @@ TEST_P(RetrovaneSession, AnswersEachCallerItsOwnCommand) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST_P(RetrovaneSession, ALongRunsCurveKeepsItsStartItsEndAndItsPeaks) {
+    // 5000 epochs: the curve is thinned once at least.
+    Ok(*s, {{"command", "train"}, {"action", "start"},
+            {"settings", {{"trainSet", xor_}, {"eta", 0.6}, {"alpha", 0.1}, {"epochs", 5000}}}});
+    json run = AwaitRun(*s);
+    ASSERT_EQ(run["state"], "finished");
+    const json points = s->Board().Read(0, 0)["points"];
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_LT(points.size(), 5000u);
+    EXPECT_EQ(points.front()[0], 1u);
+    EXPECT_EQ(points.back()[0], 5000u);
+    EXPECT_EQ(points.back()[1], run["error"]);
+
+    // Thinned again and again, a curve keeps its ends and its spikes.
+    std::vector<NorvelStudio::ProgressBoard::Point> curve;
+    for (std::uint64_t e = 1; e <= 4096; ++e) curve.push_back({e, 1.0 / static_cast<double>(e), -1.0});
+    curve[1500].train = 7.0;   // a spike
+    curve[3000].train = -1.0;  // a trough
+    while (curve.size() > 40) NorvelStudio::ProgressBoard::Thin(curve);
+    EXPECT_EQ(curve.front().epoch, 1u);
+    EXPECT_EQ(curve.back().epoch, 4096u);
+    bool spike = false, trough = false;
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        spike = spike || curve[k].epoch == 1501;
+        trough = trough || curve[k].epoch == 3001;
+        if (k > 0) {
+            EXPECT_LT(curve[k - 1].epoch, curve[k].epoch);
+        }
+    }
+    EXPECT_TRUE(spike);
+    EXPECT_TRUE(trough);
+}
+
 INSTANTIATE_TEST_SUITE_P(Owners, RetrovaneSession, kOwners,
                          [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
 
