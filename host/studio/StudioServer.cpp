@@ -295,7 +295,8 @@ void StudioServer::PageRoutes() {
             Plain(response, 500, answer.value("error", "the paradigm could not save the network"));
             return;
         }
-        response.set_header("Content-Disposition", "attachment; filename=\"network.nnml\"");
+        // No name here: the page names the download after the network's file.
+        response.set_header("Content-Disposition", "attachment");
         response.set_content(answer["text"].get<std::string>(), "application/xml; charset=utf-8");
     });
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "NumberText.h"
 #include "SweepRule.h"
 #include "WorkbenchShared.h"
 
@@ -73,6 +74,20 @@ json Workbench::Patterns(const json&) {
         if (fits) {
             item["patterns"] = s.file.Patterns().Size();
             item["targets"] = s.file.HasTargets();
+            // As the command line warns: logistic outputs lie between 0 and
+            // 1, and a target beyond them can never be approached.
+            for (const NorvelHost::PatternSet::Pattern p : s.file.Patterns()) {
+                bool outside = false;
+                for (const double t : p.targets) {
+                    if (t >= 0.0 && t <= 1.0) continue;
+                    item["warning"] = s.name + ":" + std::to_string(p.line) + ": the target " +
+                                      NorvelHost::NumberText::FormatReal(t, 6) +
+                                      " lies outside the outputs' range from 0 to 1, which they never leave";
+                    outside = true;
+                    break;
+                }
+                if (outside) break;
+            }
         } else {
             item["error"] = error;
         }

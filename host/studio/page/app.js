@@ -7,8 +7,17 @@ const $ = (id) => document.getElementById(id);
 const GENERAL = { type: 1, index: 0 };
 const TYPE_NAMES = { 1: 'General', 8: 'Layer', 16: 'Tract', 32: 'Node', 64: 'Connection' };
 
+// The largest request body the studio's server takes.
+const MAX_BODY_BYTES = 64 * 1024 * 1024;
+
 const state = {
   info: null,
+  netName: null,      // NET's name, where Save writes
+  documentName: null, // the network's own name: NET's, an opened file's, or none
+  stale: false,       // the results shown belong to a network replaced since
+  referenceStructure: null,
+  closed: false,
+  interrupted: false,
   network: null,
   selected: GENERAL,
   sets: [],
@@ -72,9 +81,7 @@ async function refresh() {
   $('redo').disabled = network.history.redo === 0;
   $('undo').title = network.history.undo ? `Undo: ${network.history.undoLabel} (Ctrl+Z)` : 'Nothing to undo';
   $('redo').title = network.history.redo ? `Redo: ${network.history.redoLabel} (Ctrl+Y)` : 'Nothing to redo';
-  $('file').textContent = network.file ? `${network.file}${network.unsaved ? ' •' : ''}` : (network.unsaved ? 'not saved •' : '');
-  $('save').disabled = !network.file;
-  $('save').textContent = network.file ? `Save to ${network.file.split('/').pop()}` : 'Save';
+  showNames(network);
   $('compare').disabled = !network.reference;
   $('welcome').hidden = network.layers.length > 0;
   fillLayerChoices();
@@ -97,6 +104,32 @@ async function refresh() {
   }
   $('regions-card').hidden = !(network.trainable && network.inputs === 2);
   if (!$('regions-card').hidden) drawRegions();
+}
+
+function baseName(path) { return path.split('/').pop(); }
+
+// The network's own name beside NET's: after Open the network is the opened
+// file's, and Save, which writes NET, says that it replaces NET's network.
+function showNames(network) {
+  if (state.netName === null && network.file) state.netName = baseName(network.file);
+  if (state.documentName === null && state.netName && !state.replaced) state.documentName = state.netName;
+  const own = state.documentName;
+  const mark = network.unsaved ? ' •' : '';
+  const header = own ? own : 'new network';
+  $('file').textContent = network.file && own !== state.netName ? `${header} (Save writes ${network.file})${mark}` :
+    network.file ? `${network.file}${mark}` : `${header}${mark}`;
+  $('save').disabled = !network.file;
+  if (!network.file) {
+    $('save').textContent = 'Save';
+    $('save').title = 'The studio was started without a file to save to: Download NNML gives the document instead';
+  } else if (own === state.netName) {
+    $('save').textContent = `Save to ${state.netName}`;
+    $('save').title = `Write the network back to ${network.file}, whole or not at all`;
+  } else {
+    $('save').textContent = `Save over ${state.netName}`;
+    $('save').title = `Write this network (${own || 'a new network'}) to ${network.file}, the file the studio was started with, replacing what it holds`;
+  }
+  $('download').setAttribute('download', own || 'network.nnml');
 }
 
 function fillLayerChoices() {
@@ -186,10 +219,21 @@ function inputFor(p) {
   return el('input', attributes);
 }
 
+// A number from a field: { value } or, for a field that holds none the
+// studio can take (empty, not a number, beyond a double's range), { error }.
+function readNumber(input, name) {
+  const text = input.value.trim();
+  if (input.validity && input.validity.badInput) return { error: `${name}: the field does not hold a number` };
+  if (text === '') return { error: `${name} is empty: type a number` };
+  const value = Number(text);
+  if (!Number.isFinite(value)) return { error: `${name}: ${text} is not a number the studio can take (at most about 1.8e308)` };
+  return { value };
+}
+
 function readInput(p, input) {
-  if (p.kind === 'boolean') return input.checked;
-  if (p.kind === 'text') return input.value;
-  return Number(input.value);
+  if (p.kind === 'boolean') return { value: input.checked };
+  if (p.kind === 'text') return { value: input.value };
+  return readNumber(input, p.name);
 }
 
 async function showObject(object) {
@@ -209,9 +253,20 @@ async function showObject(object) {
     if (p.ranged) notes.push(`${formatNumber(p.low)} to ${formatNumber(p.high)}`);
     if (notes.length) form.append(el('span', { class: 'note', text: notes.join(', ') }));
     if (!p.readOnly && p.kind !== 'none') {
+      let current = p.value;
       input.addEventListener('change', async () => {
-        const result = await attempt('set', { object, number: p.number, value: readInput(p, input) },
+        const read = readInput(p, input);
+        if (read.error) {
+          // Refused here, with the reason; the value stays as it was.
+          say(`${read.error}; ${p.name} of ${answer.name} stays ${formatNumber(current)}.`, 'error');
+          input.value = current ?? '';
+          input.classList.add('refused');
+          input.classList.remove('changed');
+          return;
+        }
+        const result = await attempt('set', { object, number: p.number, value: read.value },
           `${p.name} of ${answer.name} set`);
+        if (result) current = result.value;
         input.classList.toggle('refused', !result);
         input.classList.toggle('changed', !!result);
         if (result) {
@@ -223,7 +278,11 @@ async function showObject(object) {
   }
   if (!answer.parameters.length) form.append(el('span', { class: 'muted', text: 'This object has no values.' }));
   $('object-form').replaceChildren(form);
-  const methods = [...answer.methods.map((m) => ({ ...m, own: true })), ...answer.generalMethods];
+  // The network's own methods (General's) are offered on General; on another
+  // object only those that act on it and can act now.
+  const general = same(object, GENERAL);
+  const methods = [...answer.methods.map((m) => ({ ...m, own: true })),
+    ...answer.generalMethods.filter((m) => general || m.enabled)];
   $('object-methods').replaceChildren(...methods.map((m) => methodRow(m, answer)));
   if (!methods.length) $('object-methods').replaceChildren(el('span', { class: 'muted', text: 'No actions.' }));
 }
@@ -239,7 +298,11 @@ function methodRow(m, answer) {
   const button = el('button', { text: m.name, title: m.description, disabled: !m.enabled });
   button.addEventListener('click', async () => {
     const args = {};
-    for (const [a, input] of inputs) args[a.name] = readInput(a, input);
+    for (const [a, input] of inputs) {
+      const read = readInput(a, input);
+      if (read.error) return say(`${m.name}: ${read.error}`, 'error');
+      args[a.name] = read.value;
+    }
     const fields = { number: m.number, arguments: args };
     if (m.own) fields.type = target.type;
     if (!same(target, GENERAL)) fields.object = target;
@@ -248,7 +311,8 @@ function methodRow(m, answer) {
   });
   row.append(button);
   for (const [a, input] of inputs) row.append(el('label', { class: 'muted', text: a.name }), input);
-  row.append(el('span', { class: 'desc', text: m.description + (same(target, GENERAL) ? '' : ` — acts on ${answer.name}`) }));
+  const on = same(target, GENERAL) ? 'the network' : answer.name;
+  row.append(el('span', { class: 'desc', text: `${m.description} — acts on ${on}` }));
   return row;
 }
 
@@ -270,8 +334,12 @@ async function addLayer() {
   if (!m) return say('The paradigm has no way to insert a layer.', 'error');
   const args = {};
   const [w, h] = m.arguments || [];
-  if (w) args[w.name] = Number($('layer-width').value);
-  if (h) args[h.name] = Number($('layer-height').value);
+  for (const [a, id] of [[w, 'layer-width'], [h, 'layer-height']]) {
+    if (!a) continue;
+    const read = readNumber($(id), `The layer's ${id === 'layer-width' ? 'width' : 'height'}`);
+    if (read.error) return say(read.error, 'error');
+    args[a.name] = read.value;
+  }
   const result = await attempt('method', { number: m.number, arguments: args }, 'Layer added');
   if (result) await refresh();
 }
@@ -284,6 +352,10 @@ async function addTract() {
   const from = $('tract-from').value;
   const to = $('tract-to').value;
   if (from === '' || to === '') return say('Add two layers first.', 'error');
+  const existing = state.network.tracts.find((t) => String(t.from) === from && String(t.to) === to);
+  if (existing) {
+    return say(`${existing.name} connects these layers already: select it to change its weights, or delete it first.`, 'error');
+  }
   const object = { type: 16, index: 0, toLayer: layerObject(to), fromLayer: layerObject(from) };
   const result = await attempt('method', { number: m.number, object }, `Connected layer ${from} to layer ${to}`);
   if (result) await refresh();
@@ -301,6 +373,11 @@ async function deleteSelected() {
 
 async function drawDiagram(note) {
   state.lastDiagram = performance.now();
+  if (state.network && state.network.layers.length === 0) {
+    $('diagram').replaceChildren(el('span', { class: 'muted', text: 'No layers yet: the diagram appears with the first layer.' }));
+    delete $('diagram').dataset.svg;
+    return;
+  }
   const answer = await call('picture', { kind: 'network', note: note || '' }).catch((e) => ({ error: e.message }));
   if (answer.svg) showSvg($('diagram'), answer.svg);
   else $('diagram').replaceChildren(el('span', { class: 'muted', text: answer.error }));
@@ -308,6 +385,11 @@ async function drawDiagram(note) {
 
 async function drawCurve() {
   state.lastCurve = performance.now();
+  if (state.stale) {
+    $('curve').replaceChildren(el('span', { class: 'muted', text: 'No epochs yet: the curve of the next run is drawn here.' }));
+    delete $('curve').dataset.svg;
+    return;
+  }
   const answer = await call('picture', { kind: 'curve' }).catch(() => null);
   if (answer) showSvg($('curve'), answer.svg);
 }
@@ -368,7 +450,13 @@ async function setCell() {
   const cell = state.cell;
   if (!answer || !cell) return;
   const object = { ...answer.cell.object, toNode: cell.row, fromNode: cell.column };
-  const result = await attempt('set', { object, number: answer.cell.number, value: Number($('cell-value').value) },
+  const read = readNumber($('cell-value'), 'The weight');
+  if (read.error) {
+    say(`${read.error}; it stays ${formatNumber(cell.value, 17)}.`, 'error');
+    $('cell-value').value = cell.value;
+    return;
+  }
+  const result = await attempt('set', { object, number: answer.cell.number, value: read.value },
     `Weight from node ${cell.column} to node ${cell.row} set`);
   if (result) {
     heat.setCell(cell.row, cell.column, result.value);
@@ -392,7 +480,8 @@ async function refreshPatterns() {
     // A set waits, without alarm, for a network with an input and an output layer.
     const waiting = !s.fits && state.network && !state.network.trainable;
     const detail = s.fits
-      ? el('span', { class: 'muted', text: `${s.patterns} patterns${s.targets ? '' : ', no targets'}` })
+      ? el('span', { class: s.warning ? 'bad' : 'muted', title: s.warning || '',
+        text: `${s.patterns} patterns${s.targets ? '' : ', no targets'}${s.warning ? ` — warning: ${s.warning}` : ''}` })
       : el('span', { class: waiting ? 'muted' : 'bad', text: waiting ? 'ready once the network has its layers and tracts' : s.error, title: s.error });
     return el('li', {}, name, detail, remove);
   }));
@@ -439,6 +528,11 @@ async function showPatterns(set, offset) {
 
 async function loadPatternFiles(files) {
   for (const file of files) {
+    if (file.size > MAX_BODY_BYTES) {
+      say(`${file.name} is ${formatNumber(file.size / 1048576, 3)} MiB: the studio takes pattern files up to 64 MiB. ` +
+        'Train on it with norvel train instead.', 'error');
+      continue;
+    }
     const text = await file.text();
     const answer = await attempt('addPatterns', { name: file.name, text }, `${file.name} loaded`);
     if (answer) {
@@ -453,6 +547,7 @@ async function loadPatternFiles(files) {
       } else if (added) {
         say(`${file.name}: ${added.error}`, 'error');
       }
+      if (added && added.warning) say(`Warning: ${added.warning}`, 'error');
     }
   }
 }
@@ -477,28 +572,48 @@ async function forward() {
 
 // ---- training
 
+// The training panel's settings, or { error } for a field that holds no
+// number (an empty goal alone means no goal).
 function settings() {
-  const number = (id) => ($(id).value === '' ? null : Number($(id).value));
   const s = {
-    trainSet: number('train-set'),
+    trainSet: $('train-set').value === '' ? null : Number($('train-set').value),
     testSet: $('test-set').value === '' ? null : Number($('test-set').value),
-    eta: number('eta'),
-    alpha: number('alpha'),
-    goal: number('goal'),
-    epochs: number('epochs') ?? 0,
     shuffle: $('shuffle').checked,
-    patience: number('patience') ?? 0,
+    goal: null,
   };
+  const fields = [['eta', 'Eta'], ['alpha', 'Alpha'], ['epochs', 'Epochs'], ['patience', 'Patience']];
+  if ($('goal').value.trim() !== '' || ($('goal').validity && $('goal').validity.badInput)) fields.push(['goal', 'The goal error']);
+  for (const [id, name] of fields) {
+    const read = readNumber($(id), name);
+    if (read.error) return { error: read.error };
+    s[id] = read.value;
+  }
   if (s.trainSet === null) delete s.trainSet;
   return s;
 }
 
+// Why there is nothing to train on, in words that say what to do.
+function whyNoTrainingSet() {
+  const network = state.network;
+  if (network && network.layers.length === 0) return 'The network has no layers yet: add them under Build, then train.';
+  if (network && !network.trainable) {
+    return `This network cannot be trained: ${network.problem || 'it has no input and output layers'}. ` +
+      'Change its layers or tracts (Undo takes the last change back).';
+  }
+  const unfit = state.sets.find((x) => !x.fits);
+  if (unfit) return `${unfit.name} does not fit this network: ${unfit.error}. Load a pattern file that does.`;
+  return 'Load a pattern file to train on first (Patterns, on the right).';
+}
+
 async function train(action) {
   if ((action === 'start' || action === 'step') && !$('train-set').value) {
-    return say('Load a pattern file to train on first.', 'error');
+    return say(whyNoTrainingSet(), 'error');
   }
   const fields = { action };
-  if (action === 'start' || action === 'step') fields.settings = settings();
+  if (action === 'start' || action === 'step') {
+    fields.settings = settings();
+    if (fields.settings.error) return say(`${fields.settings.error}; nothing was started.`, 'error');
+  }
   const answer = await attempt('train', fields);
   if (answer) showRun(answer.run);
 }
@@ -508,6 +623,18 @@ function showRun(run) {
   if (state.run && run.sequence < state.run.sequence) return;
   state.run = run;
   const running = run.state === 'running';
+  // A run's results stay with the network they came from.
+  if (running) state.stale = false;
+  if (state.stale) {
+    $('train-start').disabled = false;
+    $('train-step').disabled = false;
+    $('train-pause').disabled = true;
+    $('train-stop').disabled = true;
+    $('train-start').textContent = '▶ Train';
+    $('train-status').textContent = 'Not trained yet: this network has not been trained in the studio.';
+    $('train-status').dataset.state = 'idle';
+    return;
+  }
   $('train-start').disabled = running;
   $('train-step').disabled = running;
   $('train-pause').disabled = !running;
@@ -516,7 +643,7 @@ function showRun(run) {
   const parts = [];
   if (run.state === 'idle') parts.push('Not trained yet.');
   else {
-    parts.push(`${run.state}`, `epoch ${run.epoch}`, `error ${formatNumber(run.error)}`);
+    parts.push(`${run.state}`, `epoch ${run.epoch}`, `epoch's summed error ${formatNumber(run.error)}`);
     if (run.testError !== null) parts.push(`test ${formatNumber(run.testError)}`);
     if (running) parts.push(`${formatNumber(run.epochsPerSecond, 3)} epochs/s`);
     if (run.reason) parts.push(`— ${run.reason}`);
@@ -531,8 +658,8 @@ function showEvaluation(evaluation) {
   for (const [which, e] of Object.entries(evaluation)) {
     const lines = [
       ['patterns', e.patterns],
-      ['summed squared error', formatNumber(e.sumSquaredError)],
-      ['mean squared error', formatNumber(e.meanSquaredError)],
+      ['summed squared error, now', formatNumber(e.sumSquaredError)],
+      ['mean squared error, now', formatNumber(e.meanSquaredError)],
     ];
     if (e.classification) lines.push(['correct', `${e.correct} of ${e.patterns} (${formatNumber(100 * e.accuracy, 4)}%)`]);
     const summary = el('table', {}, ...lines.map(([k, v]) => el('tr', {}, el('th', { text: k }), el('td', { text: v }))));
@@ -544,6 +671,8 @@ function showEvaluation(evaluation) {
     }
     blocks.push(block);
   }
+  blocks.push(el('p', { class: 'hint', text: 'These errors are of the network as it is now, every pattern run forward once. ' +
+    'The status line gives the epoch’s error summed while the weights still changed; General’s TSE is the last pattern’s error alone.' }));
   $('evaluation').className = '';
   $('evaluation').replaceChildren(...blocks);
 }
@@ -571,16 +700,97 @@ function listen() {
     }
     state.wasRunning = running;
   };
-  events.onerror = () => say('The connection to the studio was interrupted; it is tried again.', 'error');
+  // The studio's last word when it closes: what it saved.
+  events.addEventListener('closed', (message) => {
+    events.close();
+    let notice = 'the studio has closed';
+    try { notice = JSON.parse(message.data).notice || notice; } catch (e) { /* the default says it */ }
+    closed(notice);
+  });
+  events.onopen = () => {
+    if (!state.interrupted) return;
+    state.interrupted = false;
+    say('The connection to the studio is back.', 'ok');
+    refresh();
+  };
+  events.onerror = async () => {
+    if (state.closed) return;
+    if (events.readyState === EventSource.CLOSED) {
+      // Refused, not lost: the browser does not try again, and the server says why.
+      const why = await streamRefusal();
+      say(`${why}`, 'error');
+      return;
+    }
+    state.interrupted = true;
+    try {
+      await fetch('/api', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"command":"status"}' });
+      say('The connection to the studio was interrupted; trying again…', 'error');
+    } catch (e) {
+      say('The studio does not answer: it has closed, or this machine cannot reach it. ' +
+        'Start norvel studio again and open the address it prints; this page tries again meanwhile.', 'error');
+    }
+  };
   window.addEventListener('beforeunload', () => events.close());
+}
+
+async function streamRefusal() {
+  const stop = new AbortController();
+  try {
+    const response = await fetch('/api/events', { signal: stop.signal });
+    if (response.ok) return 'The progress stream ended; reload this page to follow the training again.';
+    const answer = await response.json().catch(() => ({}));
+    return answer.error ? `${answer.error[0].toUpperCase()}${answer.error.slice(1)}.` :
+      `The studio refused the progress stream (${response.status}); reload this page.`;
+  } catch (e) {
+    return 'The studio does not answer: start norvel studio again and open the address it prints.';
+  } finally {
+    stop.abort();
+  }
+}
+
+// The studio has closed: the page says so and what was saved, and changes
+// nothing more.
+function closed(notice) {
+  state.closed = true;
+  const text = `${notice[0].toUpperCase()}${notice.slice(1)}. Start norvel studio again to go on.`;
+  $('closed-banner').textContent = text;
+  $('closed-banner').hidden = false;
+  document.body.classList.add('closed');
+  document.querySelectorAll('button, input, select').forEach((n) => { n.disabled = true; });
+  $('download').removeAttribute('href');
+  say(text, 'error');
 }
 
 // ---- files, history, compare
 
+// After New or Open: nothing shown of the network before stays on screen.
+function forgetResults() {
+  state.stale = true;
+  state.selected = GENERAL;
+  state.tract = null;
+  $('tract-card').hidden = true;
+  $('forward-result').textContent = '';
+  $('activations').replaceChildren();
+  $('evaluation').className = 'muted';
+  $('evaluation').textContent = 'Shown when training pauses or ends.';
+  $('comparison').replaceChildren();
+  if (state.run) showRun(state.run);
+  drawCurve();
+}
+
 async function openDocument(file) {
+  if (file.size > MAX_BODY_BYTES) {
+    return say(`${file.name} is ${formatNumber(file.size / 1048576, 3)} MiB: the studio opens documents up to 64 MiB. ` +
+      'Use norvel on the command line for larger ones.', 'error');
+  }
   const text = await file.text();
   const answer = await attempt('open', { text, name: file.name }, `${file.name} opened`);
-  if (answer) { state.selected = GENERAL; state.tract = null; $('tract-card').hidden = true; await refresh(); }
+  if (answer) {
+    state.documentName = file.name;
+    state.replaced = true;
+    forgetResults();
+    await refresh();
+  }
 }
 
 async function history(command) {
@@ -591,18 +801,48 @@ async function history(command) {
   }
 }
 
+// Layers by their node counts and tracts by their ends: what Compare needs
+// to say whether two networks are alike.
+function structureOf(network) {
+  const out = {};
+  for (const l of network.layers) out[l.name] = `${l.nodes} nodes`;
+  for (const t of network.tracts) out[t.name] = 'a tract';
+  return out;
+}
+
+function structureNotice(answer) {
+  const differences = [];
+  const now = structureOf(state.network);
+  const before = state.referenceStructure;
+  if (before) {
+    for (const [name, what] of Object.entries(now)) {
+      if (!(name in before)) differences.push(`${name} is new`);
+      else if (before[name] !== what) differences.push(`${name} has ${what}, ${before[name]} in the reference`);
+    }
+    for (const name of Object.keys(before)) if (!(name in now)) differences.push(`${name} is gone`);
+  } else {
+    for (const o of answer.objects) {
+      if (Object.values(o.values).some((v) => v.new > 0)) differences.push(`${o.name} has values the reference lacks`);
+    }
+  }
+  if (!differences.length) return null;
+  return el('p', { class: 'notice', text: 'These networks differ in structure, so only what both hold is compared: ' +
+    `${differences.join('; ')}.` });
+}
+
 async function compare() {
   const answer = await attempt('compare');
   if (!answer) return;
+  const notice = structureNotice(answer);
   const rows = [];
   for (const o of answer.objects) {
     for (const [name, v] of Object.entries(o.values)) {
       rows.push(el('tr', {}, el('td', { text: o.name }), el('td', { text: name }), el('td', { text: v.values }),
-        el('td', { text: v.changed }), el('td', { text: formatNumber(v.largest) })));
+        el('td', { text: v.changed }), el('td', { text: v.new || 0 }), el('td', { text: formatNumber(v.largest) })));
     }
   }
-  const head = el('tr', {}, ...['object', 'value', 'count', 'changed', 'largest change'].map((t) => el('th', { text: t })));
-  $('comparison').replaceChildren(el('div', { class: 'table-wrap' }, el('table', {}, head, ...rows)),
+  const head = el('tr', {}, ...['object', 'value', 'count', 'changed', 'new', 'largest change'].map((t) => el('th', { text: t })));
+  $('comparison').replaceChildren(...(notice ? [notice] : []), el('div', { class: 'table-wrap' }, el('table', {}, head, ...rows)),
     el('p', { class: 'hint', text: 'Select a tract and tick “changes since the reference” to see them as a heat map.' }));
 }
 
@@ -619,7 +859,12 @@ function wire() {
     if (e.key === 'y') { e.preventDefault(); history('redo'); }
   });
   $('new-network').addEventListener('click', async () => {
-    if (await attempt('new', {}, 'A new, empty network (Undo brings the old one back)')) { state.selected = GENERAL; await refresh(); }
+    if (await attempt('new', {}, 'A new, empty network (Undo brings the old one back)')) {
+      state.documentName = null;
+      state.replaced = true;
+      forgetResults();
+      await refresh();
+    }
   });
   $('open-file').addEventListener('change', (e) => { if (e.target.files[0]) openDocument(e.target.files[0]); e.target.value = ''; });
   $('save').addEventListener('click', async () => {
@@ -629,7 +874,11 @@ function wire() {
   $('add-layer').addEventListener('click', addLayer);
   $('add-tract').addEventListener('click', addTract);
   $('delete-selected').addEventListener('click', deleteSelected);
-  $('set-seed').addEventListener('click', () => attempt('seed', { seed: Number($('seed').value) }, 'Seed set: the weights drawn next are reproducible'));
+  $('set-seed').addEventListener('click', () => {
+    const read = readNumber($('seed'), 'The seed');
+    if (read.error) return say(read.error, 'error');
+    return attempt('seed', { seed: read.value }, 'Seed set: the weights drawn next are reproducible');
+  });
   $('rename').addEventListener('click', async () => {
     if (await attempt('rename', { object: state.selected, name: $('object-name').value }, 'Renamed')) refresh();
   });
@@ -645,7 +894,10 @@ function wire() {
   $('cell-set').addEventListener('click', setCell);
   $('cell-value').addEventListener('keydown', (e) => { if (e.key === 'Enter') setCell(); });
   $('mark').addEventListener('click', async () => {
-    if (await attempt('mark', {}, 'The network as it is now is the reference')) $('compare').disabled = false;
+    if (await attempt('mark', {}, 'The network as it is now is the reference')) {
+      $('compare').disabled = false;
+      state.referenceStructure = structureOf(state.network);
+    }
   });
   $('compare').addEventListener('click', compare);
   $('tract-svg').addEventListener('click', async () => {
