@@ -93,7 +93,8 @@ json Workbench::PictureOfCurve(const json& request) {
     json key = {{"set", run_.trainSet}};
     std::string unused;
     const PatternSet* set = run_.trainSet != 0 ? FindSet(key, "set", unused) : nullptr;
-    series.name = set != nullptr ? set->name : "training";
+    // The picture adds "(training)" to the name.
+    series.name = set != nullptr ? set->name : "patterns";
     for (const ProgressBoard::Point& p : run_.curve) {
         series.epochs.push_back(NorvelHost::NumberText::CountToReal(p.epoch));
         series.errors.push_back(p.train);

@@ -54,8 +54,33 @@ export function showSvg(container, svgText) {
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   const svg = doc.documentElement;
   if (svg.nodeName !== 'svg') return;
-  container.replaceChildren(document.importNode(svg, true));
+  const shown = document.importNode(svg, true);
+  container.replaceChildren(shown);
   container.dataset.svg = svgText;
+  readableText(shown);
+}
+
+// A picture drawn smaller than its own size (a narrow column) keeps its
+// labels readable: text that would fall below MIN_TEXT_PX on screen is
+// set larger in the picture's own units.
+const MIN_TEXT_PX = 9.5;
+export function readableText(svg) {
+  const width = svg.viewBox && svg.viewBox.baseVal && svg.viewBox.baseVal.width
+    ? svg.viewBox.baseVal.width : Number(svg.getAttribute('width'));
+  const shownWidth = svg.getBoundingClientRect().width;
+  if (!width || !shownWidth) return;
+  const scale = shownWidth / width;
+  for (const text of svg.querySelectorAll('text')) {
+    const size = Number(text.getAttribute('font-size') || getComputedStyle(text).fontSize.replace('px', ''));
+    if (!size || size * scale >= MIN_TEXT_PX) continue;
+    text.setAttribute('font-size', String(MIN_TEXT_PX / scale));
+    // No label grows past the picture's edge: one that would is set as
+    // large as fits, never smaller than it was.
+    const box = text.getBBox();
+    if (box.width > 0 && box.x + box.width > width) {
+      text.setAttribute('font-size', String(Math.max(size, (MIN_TEXT_PX / scale) * (width - box.x) / box.width)));
+    }
+  }
 }
 
 export function download(name, text, type) {

@@ -1,6 +1,6 @@
 // The studio's page: everything it shows comes from the session's commands;
 // the paradigm's parameters and methods come from its catalogue.
-import { call, callBinary, el, formatNumber, showSvg, download } from './api.js';
+import { call, callBinary, el, formatNumber, showSvg, download, readableText } from './api.js';
 import { HeatMap } from './heatmap.js';
 
 const $ = (id) => document.getElementById(id);
@@ -615,7 +615,12 @@ async function train(action) {
     if (fields.settings.error) return say(`${fields.settings.error}; nothing was started.`, 'error');
   }
   const answer = await attempt('train', fields);
-  if (answer) showRun(answer.run);
+  if (answer) {
+    // A run so short that no event finds it running still ends with the
+    // curve and the network shown again.
+    if (answer.run.state === 'running') state.wasRunning = true;
+    showRun(answer.run);
+  }
 }
 
 function showRun(run) {
@@ -851,6 +856,7 @@ function svgOf(id) { return $(id).dataset.svg; }
 // ---- wiring
 
 function wire() {
+  window.addEventListener('resize', () => document.querySelectorAll('.picture svg').forEach(readableText));
   $('undo').addEventListener('click', () => history('undo'));
   $('redo').addEventListener('click', () => history('redo'));
   document.addEventListener('keydown', (e) => {
