@@ -62,8 +62,15 @@ NetworkView::Statistics NetworkView::Spread(const IDX& parent, ULong childType, 
     Statistics s;
     ULong number = 0;
     if (!driver_.FindParameter(childType, valueName, number)) return s;
-    // Welford's running mean and sum of squared deviations.
+    // Welford's running mean and sum of squared deviations, over the values
+    // divided by a power of two that the largest magnitude so far reaches
+    // (2^exponent <= |v| < 2^(exponent+1)): each step stays within a few
+    // units, so values up to the largest double give a finite spread, and
+    // the power of two scales without rounding.
+    double mean = 0.0;
     double m2 = 0.0;
+    bool scaled = false;
+    int exponent = 0;
     IDX p = parent;
     for (IDX c = paradigm_.GetFirstObject(childType, p); !paradigm_.IsEndObject(c); paradigm_.NextObject(c)) {
         const Norvel::ParInfo* value = paradigm_.GetParameter(number, c);
@@ -72,12 +79,29 @@ NetworkView::Statistics NetworkView::Spread(const IDX& parent, ULong childType, 
         if (s.count == 0) s.minimum = s.maximum = v;
         s.minimum = std::min(s.minimum, v);
         s.maximum = std::max(s.maximum, v);
+        if (std::isfinite(v) && v != 0.0) {
+            int e = 0;
+            std::frexp(v, &e);
+            if (!scaled || e - 1 > exponent) {
+                if (scaled) {
+                    mean = std::ldexp(mean, exponent - (e - 1));
+                    m2 = std::ldexp(m2, 2 * (exponent - (e - 1)));
+                }
+                exponent = e - 1;
+                scaled = true;
+            }
+        }
+        const double x = scaled ? std::ldexp(v, -exponent) : v;
         ++s.count;
-        const double delta = v - s.mean;
-        s.mean += delta / NumberText::CountToReal(s.count);
-        m2 += delta * (v - s.mean);
+        const double delta = x - mean;
+        mean += delta / NumberText::CountToReal(s.count);
+        m2 += delta * (x - mean);
     }
-    if (s.count > 0) s.deviation = std::sqrt(m2 / NumberText::CountToReal(s.count));
+    if (s.count > 0) {
+        s.mean = scaled ? std::ldexp(mean, exponent) : mean;
+        const double deviation = std::sqrt(m2 / NumberText::CountToReal(s.count));
+        s.deviation = scaled ? std::ldexp(deviation, exponent) : deviation;
+    }
     return s;
 }
 

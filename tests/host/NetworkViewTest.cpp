@@ -71,4 +71,39 @@ TEST(NetworkView, FindsObjectsByNameAndGivesTheSpreadOfTheirValues) {
     }
 }
 
+// The spread of a layer's biases whatever their magnitude: squares of
+// values beyond 1e154 pass the largest double, and the spread must not.
+TEST(NetworkView, SpreadsOfHugeAndTinyValuesStayFinite) {
+    NorvelHost::ParadigmModule module;
+    ASSERT_TRUE(module.Open(NORVEL_TEST_MODULE)) << module.Error();
+    struct Case {
+        double a, b, mean, deviation;
+    };
+    const Case cases[] = {
+        {1e160, 3e160, 2e160, 1e160},
+        {-1.5e308, 1.5e308, 0.0, 1.5e308},
+        {1e-300, 3e-300, 2e-300, 1e-300},
+        {0.0, 8e200, 4e200, 4e200},
+    };
+    for (const Case& c : cases) {
+        NorvelHost::ParadigmModule::ParadigmPtr paradigm = module.Create();
+        ASSERT_TRUE(paradigm);
+        NetworkDriver driver(*paradigm);
+        Norvel::IDX layer;
+        ASSERT_TRUE(driver.InsertLayer(2, 1, layer));
+        Norvel::ULong bias = 0;
+        ASSERT_TRUE(driver.FindParameter(Norvel::kTypeNode, "Bias", bias));
+        for (const Norvel::IDX& node : driver.Children(Norvel::kTypeNode, layer)) {
+            Norvel::ParInfo value;
+            value.SetContinuous(node.GetIndex() == 0 ? c.a : c.b);
+            ASSERT_TRUE(paradigm->SetParameter(bias, node, &value));
+        }
+        NetworkView view(*paradigm);
+        const NetworkView::Statistics s = view.Summarize(&layer)[0].values;
+        EXPECT_EQ(s.count, 2u);
+        EXPECT_DOUBLE_EQ(s.mean, c.mean) << c.a << " " << c.b;
+        EXPECT_DOUBLE_EQ(s.deviation, c.deviation) << c.a << " " << c.b;
+    }
+}
+
 }  // namespace
