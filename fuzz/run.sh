@@ -13,7 +13,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is missing" >&2; exit 1; }
-targets=(nnml sequence)
+targets=(nnml sequence host)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -36,6 +36,7 @@ for target in "${targets[@]}"; do
     case $target in
         nnml) options+=(-max_len=65536 -dict="$root/fuzz/nnml.dict") ;;
         sequence) options+=(-max_len=1024) ;;
+        host) options+=(-max_len=65536 -dict="$root/fuzz/nnml.dict") ;;
     esac
 
     echo "=== ${target}_fuzzer for ${seconds}s ==="

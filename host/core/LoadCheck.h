@@ -101,6 +101,8 @@ private:
         std::uint64_t fromNodes = 0;
         bool sized = false;
         bool countable = false;  // toNodes x fromNodes pairs, a product that fits
+        bool toKnown = false;    // whether toNodes and fromNodes are the layers' counts
+        bool fromKnown = false;
         std::uint64_t rows = 0;
         Coverage covered;
     };

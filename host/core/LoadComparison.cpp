@@ -131,9 +131,11 @@ bool LoadCheck::Compare(std::string& problem, std::uint64_t& line) {
         }
         const std::uint64_t to = NodesOf(tract.to);
         const std::uint64_t from = NodesOf(tract.from);
+        // A tract between layers that have nodes needs a row for every pair;
+        // one that a layer without nodes ends needs none, and is written so.
         const std::uint64_t pairs = tract.countable ? tract.toNodes * tract.fromNodes : 0;
         const std::uint64_t k = tract.covered.FirstGap(pairs);
-        if (!tract.sized || k < pairs) {
+        if ((!tract.sized && to > 0 && from > 0) || k < pairs) {
             const std::uint64_t f = std::max<std::uint64_t>(from, 1);
             problem = TractName(tract.to, tract.from) + " has rows for " + std::to_string(tract.rows) + " of its " +
                       std::to_string(to) + " x " + std::to_string(from) + " weights: " +

@@ -335,11 +335,20 @@ bool LoadCheck::OpenConnections(Element& e, const Nnml::ElementTag& tag, Kind pa
         tract.toNodes = NodesOf(tract.to);
         tract.fromNodes = NodesOf(tract.from);
         tract.sized = true;
+        // A layer the document has not given by now has no nodes; one given
+        // without its Nodes list has a count unknown here (the comparison
+        // names what is missing).
+        const LayerRecord* to = FindLayer(tract.to);
+        const LayerRecord* from = FindLayer(tract.from);
+        tract.toKnown = to == nullptr || to->rowsLine != 0;
+        tract.fromKnown = from == nullptr || from->rowsLine != 0;
         tract.countable = tract.fromNodes > 0 && tract.toNodes <= UINT64_MAX / tract.fromNodes;
     }
-    if (tract.toNodes > 0 && e.toNode >= tract.toNodes) {
+    if (tract.toKnown && e.toNode >= tract.toNodes) {
         return Fault(tagLine_, "ToNode " + std::to_string(e.toNode) + " is outside " + LayerName(tract.to) +
-                                   ", which has " + std::to_string(tract.toNodes) + " nodes");
+                                   (FindLayer(tract.to) == nullptr
+                                        ? std::string(", which the document does not give before this tract")
+                                        : ", which has " + std::to_string(tract.toNodes) + " nodes"));
     }
     return true;
 }

@@ -235,9 +235,11 @@ bool LoadCheck::Cell(const char* text, std::size_t size) {
     }
     TractRecord& tract = tracts_[list.record];
     ++tract.rows;
-    if (tract.sized && tract.fromNodes > 0 && key >= tract.fromNodes) {
+    if (tract.fromKnown && key >= tract.fromNodes) {
         return Fault(at_, "the row key (FromNode) " + std::to_string(key) + " is outside " + LayerName(tract.from) +
-                              ", which has " + std::to_string(tract.fromNodes) + " nodes");
+                              (FindLayer(tract.from) == nullptr
+                                   ? std::string(", which the document does not give before this tract")
+                                   : ", which has " + std::to_string(tract.fromNodes) + " nodes"));
     }
     // One number per pair of nodes, where both layers' sizes are known.
     if (tract.countable && !tract.covered.Add(list.toNode * tract.fromNodes + key)) {

@@ -49,6 +49,8 @@ damaged(width_fewer_than_rows "<Layer Index = \"1\">\n<Par Name = \"Width\" Valu
 damaged(nodes_list_missing
   "<Nodes>\n<Par Name = \"Act\"></Par>\n<Par Name = \"Net\"></Par>\n<Par Name = \"Target\"></Par>\n<Par Name = \"Bias\"></Par>\n<Par Name = \"Clamped\"></Par>\n<Par Name = \"Deactivated\"></Par>\n<ParList>\n0 0 0 0 0.197178 0 0\n</ParList>\n</Nodes>\n"
   "" [=[:39: Layer\(2\) has no Nodes list]=])
+damaged(from_layer_not_given "<Layer Index = \"0\">" "<Layer Index = \"5\">"
+  [=[:58: the row key \(FromNode\) 0 is outside Layer\(0\), which the document does not give before this tract]=])
 damaged(to_node_outside "<Connections ToNode = \"1\">" "<Connections ToNode = \"7\">"
   [=[:62: ToNode 7 is outside Layer\(1\), which has 2 nodes]=])
 damaged(width_not_a_number "<Par Name = \"Width\" Value = \"1\">" "<Par Name = \"Width\" Value = \"one\">"
