@@ -188,11 +188,13 @@ class SweepResult:
             return self.rows
         return pandas.DataFrame(self.rows).set_index("run")
 
-    def picture(self, log=True, title=""):
+    def picture(self, log=True, test=False, title=""):
+        """Every run's training error per epoch (with ``test``, its test error
+        too) in one picture."""
         runs = []
         for row, history in zip(self.rows, self.histories):
             label = " ".join("%s=%s" % (a, row[a]) for a in self.axes)
-            runs.append(dict(history, name=label))
+            runs.append(dict(error=history["error"], test_error=history["test_error"] if test else None, name=label))
         return curve(runs, log=log, title=title or "Training error of %d runs" % len(runs))
 
     def to_csv(self, path, documents=False):
