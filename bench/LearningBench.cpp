@@ -8,6 +8,7 @@
 #include "Logistic.h"
 #include "NetworkDriver.h"
 #include "RetrovaneNet.h"
+#include "Tract.h"
 
 namespace {
 
@@ -128,6 +129,44 @@ void HandWrittenStep(benchmark::State& state) {
     benchmark::DoNotOptimize(tse);
 }
 
+// What a step of a large chain cannot go below: every tract's weights and
+// changes read and written once, in the engine's own blocks (Tract: the same
+// layout, the same places in the block), with one multiply and one add per
+// value and nothing else. The step does that much (the input tract's
+// changes are made as the next pass forward reads its weights) and its
+// arithmetic besides; at these sizes the tracts are larger than a core's
+// caches, so both are bound by moving those bytes.
+void MemoryFloor(benchmark::State& state, std::size_t topology) {
+    const std::vector<int>& sizes = kTopologies[topology];
+    std::vector<Tract> tracts(sizes.size() - 1);
+    for (std::size_t t = 0; t + 1 < sizes.size(); ++t) {
+        tracts[t].Shape(static_cast<ULong>(sizes[t + 1]), static_cast<ULong>(sizes[t]));
+        const TractView v = tracts[t].View();
+        for (std::size_t r = 0; r < v.rows; ++r) {
+            for (std::size_t s = 0; s < v.cols; ++s) v.changes[TractView::Offset(r, s, v.cols)] = 1e-3;
+        }
+    }
+    double given = 1.0;
+    benchmark::DoNotOptimize(given);
+    // A local whose address is never taken: the stores cannot change it.
+    const double momentum = given;
+    for (auto _ : state) {
+        for (Tract& tract : tracts) {
+            const TractView v = tract.View();
+            const std::size_t values = (v.rows + (v.rows & 1u)) * v.cols;
+            double* __restrict const w = v.weights;
+            double* __restrict const c = v.changes;
+            for (std::size_t i = 0; i < values; ++i) {
+                const double change = c[i] * momentum;
+                c[i] = change;
+                w[i] += change;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tracts[0].View().weights[0]);
+}
+
 void FannStep(benchmark::State& state, std::size_t topology) {
     const std::vector<int>& sizes = kTopologies[topology];
     struct fann* ann = fann_create_standard(3, sizes[0], sizes[1], sizes[2]);
@@ -161,6 +200,7 @@ void RegisterLearning() {
         benchmark::RegisterBenchmark(("step/retrovane/" + name).c_str(), RetrovaneStep, t);
         benchmark::RegisterBenchmark(("step/fann/" + name).c_str(), FannStep, t);
         benchmark::RegisterBenchmark(("loop/retrovane/" + name).c_str(), HostLoop, t);
+        if (s[0] * s[1] >= 784 * 256) benchmark::RegisterBenchmark(("floor/memory/" + name).c_str(), MemoryFloor, t);
     }
 }
 
