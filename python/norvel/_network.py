@@ -362,6 +362,12 @@ class Network:
         """A network of two inputs over its input plane, the patterns as points."""
         return Picture(self._net.picture_regions(X, Y, resolution, title), "regions")
 
+    def picture_map(self, X=None, labels=None, name="patterns", title=""):
+        """A map's U-matrix (a paradigm such as Topovane); with patterns
+        ``X``, each unit's hits and with ``labels`` (one column, or one-hot)
+        each unit's majority label, as ``norvel plot map`` draws them."""
+        return Picture(self._net.picture_map(X, labels, name, title), "map")
+
     def _repr_svg_(self):
         return self.picture().svg
 

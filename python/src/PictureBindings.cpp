@@ -4,6 +4,8 @@
 #include "Arrays.h"
 #include "Bindings.h"
 #include "CurvePicture.h"
+#include "MapPicture.h"
+#include "MapTally.h"
 #include "NetworkPicture.h"
 #include "PictureSource.h"
 #include "RegionsPicture.h"
@@ -46,6 +48,52 @@ std::string Regions(Network& n, const py::object& x, const py::object& y, std::s
     return NorvelPictures::RegionsPicture::Draw(map, options);
 }
 
+// A map's U-matrix; with patterns, each unit's hits and (with labels, one
+// column or one-hot) its majority label, as norvel plot map draws them.
+std::string Map(Network& n, const py::object& x, const py::object& labels, const std::string& name,
+                const std::string& title) {
+    NorvelHost::PictureSource source(n.Paradigm());
+    NorvelPictures::UnitMap map;
+    if (!source.Map(map)) Raise(source.Error());
+    if (!x.is_none()) {
+        std::size_t inputs = 0, outputs = 0, rows = 0, labelRows = 0;
+        if (!n.Widths(inputs, outputs)) Raise(n.Error());
+        const double* in = Arrays::Matrix(x, "X", inputs, rows);
+        std::size_t columns = 0;
+        const double* label = nullptr;
+        if (!labels.is_none()) {
+            const py::array array = py::reinterpret_borrow<py::array>(labels);
+            columns = py::isinstance<py::array>(labels) && array.ndim() == 2 ? static_cast<std::size_t>(array.shape(1)) : 0;
+            label = Arrays::Matrix(labels, "the labels", columns, labelRows);
+            if (labelRows != rows) Raise("X and the labels differ in their rows");
+        }
+        NorvelHost::NetworkDriver driver(n.Paradigm());
+        NorvelHost::NetworkDriver::Ends ends;
+        if (!driver.FindEnds(ends)) Raise(driver.Error());
+        NorvelHost::MapTally tally(ends.outputNodes.size());
+        std::vector<double> row(inputs), out;
+        for (std::size_t i = 0; i < rows; ++i) {
+            row.assign(in + i * inputs, in + (i + 1) * inputs);
+            if (!driver.PresentPattern(ends, row, nullptr) || !driver.Upsweep() || !driver.ReadOutputs(ends, out)) {
+                Raise("row " + std::to_string(i + 1) + ": " + driver.Error());
+            }
+            const std::size_t winner = NorvelHost::MapTally::Winner(out.data(), out.size());
+            double value = 0.0;
+            if (label == nullptr) {
+                tally.Add(winner);
+            } else if (NorvelHost::MapTally::Label(label + i * columns, columns, value)) {
+                tally.Add(winner, value);
+            } else {
+                Raise("row " + std::to_string(i + 1) + " of the labels names no label (one value, or several one-hot)");
+            }
+        }
+        tally.Fill(map, name);
+    }
+    NorvelPictures::MapPicture::Options options;
+    options.title = title;
+    return NorvelPictures::MapPicture::Draw(map, options);
+}
+
 }  // namespace
 
 void BindPictures(py::module_& module, py::class_<Network>& network) {
@@ -78,7 +126,8 @@ void BindPictures(py::module_& module, py::class_<Network>& network) {
                  options.fields = fields;
                  return NorvelPictures::WeightsPicture::Draw(matrix, options);
              })
-        .def("picture_regions", &Regions);
+        .def("picture_regions", &Regions)
+        .def("picture_map", &Map);
 
     // runs: a list of dicts with "name", "error" and optionally "test_error".
     module.def("picture_curve", [](const py::list& runs, bool logScale, const py::object& goal, const std::string& title) {

@@ -44,3 +44,16 @@ def test_pictures_refuse_what_they_cannot_show(xor):
         norvel.new(layers=[2, 2, 1], seed=1).picture_weights(fields=True)
     with pytest.raises(norvel.Error, match="two inputs"):
         norvel.new(layers=[3, 2, 1], seed=1).picture_regions(np.zeros((2, 3)))
+
+
+def test_the_map_of_a_self_organising_map(tmp_path):
+    rng = np.random.default_rng(1)
+    X = rng.random((120, 2))
+    labels = np.ascontiguousarray((X[:, :1] > 0.5).astype(np.float64))
+    net = norvel.new(layers=[2, (5, 5)], seed=1, paradigm="Topovane")
+    net.train(X, epochs=10)
+    check_svg(net.picture_map(title="A map"), "map", ["A map"], tmp_path)
+    check_svg(net.picture_map(X, labels, name="halves"), "map", ["halves"], tmp_path)
+    for wrong in (labels.ravel(), labels[:5].copy()):
+        with pytest.raises(norvel.Error):
+            net.picture_map(X, wrong)

@@ -155,3 +155,20 @@ def test_ctrl_c_stops_a_run_with_the_network_as_it_stands(tmp_path):
     finally:
         child.kill()
     assert norvel.load(out).layers[1].width == 64
+
+
+def test_a_map_trained_without_targets_is_the_one_norvel_train_writes(tmp_path, norvel_cli):
+    X = np.random.default_rng(3).random((60, 3))
+    patterns = str(tmp_path / "points.txt")
+    with open(patterns, "w") as f:
+        for row in X:
+            f.write(" ".join(repr(float(v)) for v in row) + "\n")
+    net = norvel.new(layers=[3, (4, 4)], seed=2, paradigm="Topovane", set={"Steps": 600})
+    assert net.paradigm.startswith("Topovane")
+    start = net.save(str(tmp_path / "start.nnml"))
+    out = str(tmp_path / "out.nnml")
+    norvel_cli("train", start, patterns, "--epochs", "10", "-o", out)
+    loaded = norvel.load(start)
+    assert loaded.paradigm == net.paradigm, "the document's module is chosen by its catalogue"
+    loaded.train(X, epochs=10)
+    assert loaded.dumps() == open(out).read()
