@@ -216,7 +216,9 @@ bool MiniNet::SetParameter(ULong number, IDX object, ParInfo* value) {
         case kTypeLayer: {
             Layer& layer = layers[object.GetIndex()];
             if (number > kHeight) return false;
-            (number == kWidth ? layer.width : layer.height) = value->GetLong();
+            Long& side = number == kWidth ? layer.width : layer.height;
+            if (!writableShape) return value->GetLong() == side;
+            side = value->GetLong();
             return true;
         }
         case kTypeNode: {

@@ -82,6 +82,10 @@ public:
     // free; otherwise, or with this off, into the lowest free slot.
     bool insertAtActive = true;
     bool refuseInsert = false;
+    // "Width" and "Height" written change the fields alone; off, a write
+    // succeeds only with the value the field has (the shape is the nodes',
+    // as a document brings it back).
+    bool writableShape = true;
     // Parameters (type code, number) for which GetParameter gives no holder.
     std::set<std::pair<ULong, ULong>> noHolder;
     // What the reader asked and did, in order.
