@@ -206,6 +206,7 @@ std::string ProgramUsage() {
            "  plot PICTURE ...      an SVG picture: curve, net, weights or regions\n"
            "  sweep NET PATTERNS    many training runs (a grid of values) on every core\n"
            "  studio [NET]          build, train and inspect networks in the browser\n"
+           "  check MODULE          the checks every paradigm module must pass\n"
            "  help [COMMAND]        this text, or that of one command\n"
            "\n"
            "Pattern files: one pattern per line, values separated by blanks or commas;\n"

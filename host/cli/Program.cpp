@@ -207,6 +207,11 @@ int Program::Run(int argc, const char* const* argv) {
     try {
         arguments_.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
         if (argc > 1 && std::string(argv[1]) == "sweep") return Sweep(argc, argv);
+        if (argc > 1 && std::string(argv[1]) == "check") return Check(argc, argv);
+        if (argc == 3 && std::string(argv[1]) == "help" && std::string(argv[2]) == "check") {
+            out_ << CheckUsage() << std::flush;
+            return kSuccess;
+        }
         if (argc == 3 && std::string(argv[1]) == "help" && std::string(argv[2]) == "sweep") {
             out_ << SweepCommand::Usage() << std::flush;
             return kSuccess;

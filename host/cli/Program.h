@@ -108,6 +108,10 @@ private:
     int Studio(const CommandLine& line);
     // norvel sweep, with its own arguments (SweepCommand).
     int Sweep(int argc, const char* const* argv);
+    // norvel check MODULE: the conformance kit on a module, with its own
+    // arguments (ProgramCheck.cpp).
+    int Check(int argc, const char* const* argv);
+    static std::string CheckUsage();
 
     // A new paradigm holding the network of the document `net`; null with
     // `error` set when it cannot be read or does not load completely.
