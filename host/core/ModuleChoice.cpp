@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NnmlGrammar.h"
 #include "ParadigmModule.h"
 #include "PluginLocator.h"
 #include "norvel/IDX.h"
@@ -11,63 +12,23 @@ namespace NorvelHost {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// A cursor over the head of a document that may end anywhere.
-struct Head {
-    const char* p;
-    const char* end;
-
-    void SkipBlanks() {
-        while (p < end && IsBlank(*p)) ++p;
-    }
-    bool Starts(const char* word) const {
-        const std::size_t n = std::char_traits<char>::length(word);
-        return static_cast<std::size_t>(end - p) >= n && std::equal(word, word + n, p);
-    }
-    // After `<Name`: the name ends at a blank, '/' or '>'.
-    bool StartsTag(const char* name) const {
-        const std::size_t n = std::char_traits<char>::length(name);
-        if (!Starts(name) || static_cast<std::size_t>(end - p) <= n) return false;
-        const char c = p[n];
-        return IsBlank(c) || c == '>' || c == '/';
-    }
-    // The rest of a tag, from after its name to after its '>', quoted values
-    // skipped whole; the attribute `Name`'s value into `name`. False when
-    // the head ends first.
-    bool Attributes(std::string& name) {
-        name.clear();
-        while (p < end) {
-            SkipBlanks();
-            if (p == end) return false;
-            if (*p == '>') {
-                ++p;
-                return true;
-            }
-            if (*p == '/') {
-                ++p;
-                continue;
-            }
-            const char* key = p;
-            while (p < end && !IsBlank(*p) && *p != '=' && *p != '>' && *p != '/') ++p;
-            const std::string attribute(key, p);
-            SkipBlanks();
-            if (p == end) return false;
-            if (*p != '=') continue;
+// The text of the next tag from `p` on, between '<' and '>' as the reader
+// takes it (line ends dropped); false when the head ends first or text
+// other than blanks comes before it.
+bool NextTag(const char*& p, const char* end, std::string& text) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    if (p == end || *p != '<') return false;
+    text.clear();
+    for (++p; p < end; ++p) {
+        if (*p == '>') {
             ++p;
-            SkipBlanks();
-            if (p == end) return false;
-            if (*p != '"' && *p != '\'') continue;
-            const char quote = *p++;
-            const char* value = p;
-            while (p < end && *p != quote) ++p;
-            if (p == end) return false;
-            if (attribute == "Name") name.assign(value, p);
-            ++p;
+            return true;
         }
-        return false;
+        if (!Norvel::Nnml::DroppedInTag(*p)) text += *p;
+        if (text.size() > Norvel::Nnml::kMaxTextLength) return false;
     }
-};
+    return false;
+}
 
 std::string List(const std::vector<std::string>& items) {
     std::string text;
@@ -84,30 +45,34 @@ std::string Describe(const ModuleChoice::Candidate& c) {
 
 bool ModuleChoice::GeneralNames(const char* data, std::size_t size, std::vector<std::string>& names) {
     names.clear();
-    Head head{data, data + size};
+    const char* p = data;
+    const char* end = data + size;
     // A UTF-8 byte-order mark, as some editors write one.
-    if (head.Starts("\xEF\xBB\xBF")) head.p += 3;
-    head.SkipBlanks();
-    if (!head.Starts("<") ) return false;
-    ++head.p;
-    if (!head.StartsTag("General")) return false;
-    head.p += 7;
-    std::string name;
-    if (!head.Attributes(name)) return false;
-    // Par elements, each with its end tag, until any other element.
-    while (true) {
-        head.SkipBlanks();
-        if (head.Starts("</Par>")) {
-            head.p += 6;
-            continue;
-        }
-        if (!head.Starts("<")) return true;
-        ++head.p;
-        if (!head.StartsTag("Par")) return true;
-        head.p += 3;
-        if (!head.Attributes(name)) return true;
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    if (size >= 3 && std::equal(p, p + 3, "\xEF\xBB\xBF")) p += 3;
+    // Read with the reader's grammar: the outermost tag opens General, then
+    // Par lines, each with its end, until any other tag.
+    std::string text;
+    Norvel::Nnml::ElementTag tag;
+    if (!NextTag(p, end, text) || !Norvel::Nnml::ReadElementTag(text, tag) || tag.type != Norvel::kTypeGeneral ||
+        tag.isList) {
+        return false;
     }
+    bool parPending = false;
+    Norvel::Nnml::ParLine par;
+    while (NextTag(p, end, text)) {
+        const Norvel::Nnml::TagRole role = Norvel::Nnml::RoleOf(text, parPending, par);
+        if (role == Norvel::Nnml::TagRole::kPar) {
+            if (!par.name.empty() && std::find(names.begin(), names.end(), par.name) == names.end()) {
+                names.push_back(par.name);
+            }
+            parPending = true;
+        } else if (role == Norvel::Nnml::TagRole::kParEnd) {
+            parPending = false;
+        } else {
+            break;
+        }
+    }
+    return true;
 }
 
 std::vector<ModuleChoice::Candidate> ModuleChoice::Survey(const std::vector<std::string>& paths) {

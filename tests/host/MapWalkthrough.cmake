@@ -68,6 +68,17 @@ if(NOT n EQUAL 100 OR m LESS 20 OR NOT out MATCHES "classified by their winner's
   message(FATAL_ERROR "plot map: ${n} units, ${m} labels")
 endif()
 
+# A test set of labelled patterns: its error is the summed "TSE" of passes
+# forward, logged and drawn as for any network.
+step(train som.nnml digits.txt --epochs 2 --test digits-labelled.txt --log log.csv -o more.nnml)
+file(STRINGS ${WORK}/log.csv log)
+list(LENGTH log n)
+if(NOT n EQUAL 3)
+  message(FATAL_ERROR "train --test --log: ${n} lines in the log")
+endif()
+step(plot curve log.csv)
+expect_match("plot curve" "${out}" "^<svg ")
+
 # plot net as for any network; a map's nodes have no bias to colour by.
 step(plot net som.nnml --patterns digits.txt --pattern 3)
 expect_match("plot net" "${out}" "Layer\\(1\\) 10×10 output")

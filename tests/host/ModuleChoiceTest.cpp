@@ -28,10 +28,13 @@ TEST(ModuleChoice, ReadsTheGeneralParametersOfADocumentsBeginning) {
         {"<General>\n<Par Name = \"Eta\" Value = \"0.6\"></Par>\n<Par Name = \"TSE\" Value = \"0\"></Par>\n"
          "<Layer Index = \"0\">\n<Par Name = \"Width\" Value = \"2\"></Par>",
          true, {"Eta", "TSE"}},
-        // Blanks and a byte-order mark before it, attributes in any order and
-        // quotes, a '>' inside a value.
-        {"\xEF\xBB\xBF  \n<General >\n<Par Value='a>b' Name='Rate'></Par><Par Name=\"Steps\"/>", true,
-         {"Rate", "Steps"}},
+        // Blanks and a byte-order mark before it, attributes in any order,
+        // a Par line ended by "</>", as the reader takes them.
+        {"\xEF\xBB\xBF  \n<General >\n<Par Value = \"1\" Name = \"Rate\"></Par><Par Name=\"Steps\" Value=\"2\"></>\n"
+         "<Par Name = \"Rate\"></Par>",
+         true, {"Rate", "Steps"}},
+        // A line end inside a tag is dropped, as the reader drops it.
+        {"<General>\n<Par Name = \"Radius\"\r\n Value = \"1\"></Par>", true, {"Radius"}},
         // Cut short inside a Par: the names before it.
         {"<General>\n<Par Name = \"Rate\"></Par>\n<Par Name = \"Ste", true, {"Rate"}},
         {"<General></General>", true, {}},
