@@ -8,19 +8,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "NnmlGrammar.h"
+
 namespace NorvelHost {
 
 bool NumberText::ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& value) {
-    if (text.empty()) return false;
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
+    // Decimal digits only, as a document's node numbers are read.
+    return Norvel::Nnml::ReadWhole(text, max, value);
 }
 
 bool NumberText::ParseReal(const std::string& text, double& value) { return ParseReal(text.data(), text.size(), value); }

@@ -137,7 +137,7 @@ bool PictureSource::Describe(NorvelPictures::NetworkDescription& network, std::s
     network.hasBiases = biases;
     const std::vector<std::size_t> columns = Columns(layers);
 
-    // Learning order: by column, then by slot.
+    // By column, then by slot.
     std::vector<std::size_t> order(layers.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),

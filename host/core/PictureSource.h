@@ -23,8 +23,7 @@ class PictureSource {
 public:
     explicit PictureSource(Norvel::Paradigm& paradigm) : paradigm_(paradigm) {}
 
-    // The layers in learning order (the order in which the paradigm's
-    // forward pass visits them: input side first), their shapes, activations
+    // The layers by column (Columns: input side first) and slot, their shapes, activations
     // and biases; every tract with its size and weight range, and its weights
     // where both its layers have at most `connectionsUpTo` nodes.
     bool Describe(NorvelPictures::NetworkDescription& network, std::size_t connectionsUpTo);
