@@ -234,6 +234,8 @@ bool SweepPool::Run(std::size_t count, std::size_t jobs, const Work& work, const
         EndWorkers(workers, !ok);
         return ok;
     }
+#else
+    (void)jobs;  // no fork(): one run after another
 #endif
     for (std::size_t i = 0; i < count; ++i) {
         if (stopped()) {
