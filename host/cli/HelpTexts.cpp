@@ -86,9 +86,11 @@ std::string TrainUsage() {
            "  -o OUT           write the trained network to OUT (may name NET)\n"
            "Checkpoints and the network written have --precision digits.\n"
            "Ctrl-C (or SIGTERM, SIGHUP) ends the epoch after the pattern being learned and\n"
-           "writes the network trained so far, then exits with 130 (143, 129); a second one\n"
+           "writes the network trained so far (with --keep-best, the best epoch's), then\n"
+           "exits with 130 (143, 129), also when it came during the final save; a second one\n"
            "ends at once and writes nothing, as does any other signal that ends a program\n"
-           "(SIGQUIT, SIGUSR1, ...). A signal ignored at the start (nohup) stays ignored.\n"
+           "(SIGQUIT, SIGUSR1, ...), and any signal while NET or the patterns are read.\n"
+           "A signal ignored at the start (nohup) stays ignored.\n"
            "An epoch whose error is not finite stops the run with an error, and nothing\n"
            "is written. A target outside 0 to 1, which logistic outputs never leave, gives\n"
            "a warning naming the first such line.\n";

@@ -16,7 +16,7 @@ namespace NorvelHost {
 // it in place. On Linux the temporary file has no name until it is whole
 // (O_TMPFILE): it is linked under a short name and renamed at once, so that
 // a run killed outright leaves nothing; elsewhere, or on a file system
-// without it, it has a short name of its own from the start (".norvel-PID-N.tmp").
+// without it, it has a short name of its own from the start (".norvel-PID.tmp").
 // Standard output ("-" or ""), the names of descriptors (/dev/stdout,
 // /dev/fd/N), devices, FIFOs and sockets are written directly, as every
 // tool writes them. Open refuses, with the system's reason, a target the
