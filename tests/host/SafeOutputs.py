@@ -638,7 +638,14 @@ def case_broken_pipe(work):
     check(r.stderr.strip() == "141" and r.stdout.count("\n") == 1, f"{r.stdout!r} {r.stderr!r}")
 
 
+# AddressSanitizer reserves terabytes of address space: a build with it runs
+# without the limit (the bound under test still ends the run).
+SANITIZED = b"__asan_init" in open(NORVEL, "rb").read()
+
+
 def limited(megabytes):
+    if SANITIZED:
+        return None
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
 
 
