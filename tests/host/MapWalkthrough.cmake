@@ -68,6 +68,23 @@ if(NOT n EQUAL 100 OR m LESS 20 OR NOT out MATCHES "classified by their winner's
   message(FATAL_ERROR "plot map: ${n} units, ${m} labels")
 endif()
 
+# --set on train; the shorthands of another paradigm's parameters are refused by name.
+step(train som.nnml digits.txt --epochs 1 --set Rate=0.25 --set Topology=1 -o set.nnml)
+file(READ ${WORK}/set.nnml document)
+expect_match("train --set" "${document}" "<Par Name = \"Rate\" Value = \"0.25\"></Par>.*<Par Name = \"Topology\" Value = \"1\"></Par>")
+foreach(refused "--eta;0.5;--eta sets \"Eta\", which this paradigm does not have; its General parameters are Rate, "
+                "--set;Rate=2;--set: \"Rate\" = '2': outside the paradigm's range 0 to 1")
+  list(GET refused 0 option)
+  list(GET refused 1 value)
+  list(GET refused 2 message)
+  execute_process(COMMAND ${NORVEL} train som.nnml digits.txt --epochs 1 ${option} ${value} -o refused.nnml
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE e OUTPUT_QUIET)
+  string(FIND "${e}" "${message}" at)
+  if(NOT rc EQUAL 1 OR at EQUAL -1 OR EXISTS ${WORK}/refused.nnml)
+    message(FATAL_ERROR "train ${option} ${value}: ${rc}\n${e}")
+  endif()
+endforeach()
+
 # A test set of labelled patterns: its error is the summed "TSE" of passes
 # forward, logged and drawn as for any network.
 step(train som.nnml digits.txt --epochs 2 --test digits-labelled.txt --log log.csv -o more.nnml)
