@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 
 const [norvel, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
@@ -102,15 +102,18 @@ try {
   await interrupt(fresh);
   assert.match(fresh.stderr(), /saved to studio\.recovery\.nnml; norvel studio studio\.recovery\.nnml opens it/);
   assert.ok(fs.existsSync(path.join(work, 'studio.recovery.nnml')));
-  // A second Ctrl-C ends at once, saying what was written by then.
-  const twice = await studio(['net.nnml']);
+  // A second Ctrl-C ends at once, saying what was written by then: a network
+  // of 2 million weights takes long enough to save that the second comes first.
+  execFileSync(norvel, ['new', '--layers', '32x32,32x32,16', '--seed', '1', '-o', 'big.nnml'], { cwd: work });
+  const twice = await studio(['big.nnml']);
   assert.equal((await post(twice.url, addLayer)).ok, true);
   process.kill(-twice.child.pid, 'SIGINT');
-  await sleep(5);
+  await sleep(30);
   process.kill(-twice.child.pid, 'SIGINT');
   const end = await Promise.race([twice.exited, sleep(3000).then(() => 'late')]);
   assert.deepEqual(end, { code: 130, signal: null }, twice.stderr());
-  assert.match(twice.stderr(), /studio ended at once by a second signal|studio closed by SIGINT/);
+  assert.match(twice.stderr(), /studio ended at once by a second signal: nothing was saved/);
+  assert.ok(!fs.existsSync(path.join(work, 'big.recovery.nnml')));
   console.log('studio command test: passed');
 } catch (e) {
   failed = true;
