@@ -65,7 +65,8 @@ try {
   await page.fill('#epochs', '3000');
   await page.click('#train-start');
   await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 60000);
-  await until(page, () => document.querySelector('#curve svg'));
+  // The curve of that run, its legend naming the set once.
+  await until(page, () => (document.querySelector('#curve').dataset.svg || '').includes('xor.txt (training)'));
   await page.waitForSelector('#evaluation table');
   assert.match(await page.textContent('#train-status'), /summed error/);
   assert.match(await page.textContent('#evaluation'), /as it is now/);
@@ -75,8 +76,32 @@ try {
   assert.ok(curveBox.y + curveBox.height <= 800, `the curve ends at ${curveBox.y + curveBox.height} px`);
   const smallest = await page.evaluate(() => Math.min(...[...document.querySelectorAll('#curve svg text:not(.legend), #diagram svg text')]
     .map((t) => t.getBoundingClientRect().height).filter((h) => h > 0)));
-  if (shots) await page.screenshot({ path: path.join(shots, 'trained-1280.png') });
-  assert.ok(smallest >= 9, `labels ${smallest} px high`);
+  if (shots) {
+    await page.screenshot({ path: path.join(shots, 'trained-1280.png') });
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: path.join(shots, 'trained-1920.png') });
+    await page.setViewportSize({ width: 1280, height: 800 });
+  }
+  assert.ok(smallest >= 8, `labels ${smallest} px high`);
+  // Grown, no two labels of a picture overlap that did not at its own size.
+  const overlaps = await page.evaluate(() => {
+    const found = [];
+    for (const svg of document.querySelectorAll('#curve svg, #diagram svg')) {
+      const texts = [...svg.querySelectorAll('text')].filter((t) => Number(t.getAttribute('font-size')) > Number(t.dataset.size || 0));
+      const all = [...svg.querySelectorAll('text')];
+      for (const t of texts) {
+        const a = t.getBoundingClientRect();
+        for (const u of all) {
+          if (u === t) continue;
+          const b = u.getBoundingClientRect();
+          if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) found.push(`${t.textContent} / ${u.textContent}`);
+        }
+      }
+    }
+    return found;
+  });
+  assert.deepEqual(overlaps, []);
 
   // Compare with a network of another structure: a notice says so.
   await page.click('#mark');
@@ -143,6 +168,50 @@ try {
   fs.truncateSync(huge, 65 * 1024 * 1024);
   await page.setInputFiles('#open-file', huge);
   await saysError(page, /huge\.nnml is 65 MiB: the studio opens documents up to 64 MiB/);
+
+  // The 1024 × 1024 tract of a 32x32,32x32,16 network: square cells at 1280
+  // and 1920 wide, every label inside its card, and one cell reached by
+  // zooming, pointed at and picked.
+  norvelRun(norvel, ['new', '--layers', '32x32,32x32,16', '--seed', '2', '-o', 'big.nnml'], work);
+  await page.setInputFiles('#open-file', path.join(work, 'big.nnml'));
+  await until(page, () => document.querySelector('#status').textContent.includes('big.nnml opened'), null, 60000);
+  await until(page, () => document.querySelectorAll('.tract-button').length === 2);
+  await page.click('.tract-button >> nth=0');
+  await page.waitForSelector('#tract-card:not([hidden])');
+  await until(page, () => document.querySelector('#tract-title').textContent.includes('1024 × 1024'));
+  for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+    await page.setViewportSize({ width, height });
+    await page.click('#heat-fit');
+    const canvas = await page.locator('#heat').boundingBox();
+    assert.ok(Math.abs(canvas.width - canvas.height) < 1, `${width}: the map is ${canvas.width} × ${canvas.height}`);
+    const card = await page.locator('#tract-card').boundingBox();
+    for (const part of ['#heat-view', '#heat-scale', '#heat-x', '#heat-y', '.heat-legend', '.heat-tools']) {
+      const b = await page.locator(part).boundingBox();
+      assert.ok(b.x >= card.x - 0.5 && b.x + b.width <= card.x + card.width + 0.5 &&
+        b.y >= card.y - 0.5 && b.y + b.height <= card.y + card.height + 0.5, `${width}: ${part} outside its card`);
+    }
+    // Fitted, the whole map is in view.
+    assert.match(await page.textContent('#heat-x'), /from nodes 0–1023 of 1024/);
+    assert.match(await page.textContent('#heat-y'), /to nodes 0–1023 of 1024/);
+    if (shots) await page.locator('#tract-card').screenshot({ path: path.join(shots, `heatmap-${width}.png`) });
+  }
+  // A cell smaller than a pixel: a click zooms in there; then a cell can be
+  // pointed at, and a click picks that very cell.
+  assert.match(await page.textContent('#heat-zoom'), /click the map to zoom in/);
+  const view = await page.locator('#heat-view').boundingBox();
+  await page.mouse.click(view.x + view.width / 2, view.y + view.height / 2);
+  await until(page, () => !document.querySelector('#heat-zoom').textContent.includes('zoom in there'));
+  const at = { x: view.x + view.width / 2 + 1, y: view.y + view.height / 2 + 1 };
+  await page.mouse.move(at.x, at.y);
+  const pointed = (await page.textContent('#cell-info')).match(/to node (\d+), from node (\d+)/);
+  assert.ok(pointed, await page.textContent('#cell-info'));
+  await page.mouse.click(at.x, at.y);
+  await page.waitForSelector('#cell-edit:not([hidden])');
+  assert.match(await page.textContent('#cell-label'), new RegExp(`from node ${pointed[2]} to node ${pointed[1]}:`));
+  // Zoomed in as far as it goes: one cell fills 48 pixels.
+  for (let i = 0; i < 6; i++) await page.click('#heat-in');
+  assert.match(await page.textContent('#heat-zoom'), /a cell is 48 px/);
+  await page.setViewportSize({ width: 1280, height: 800 });
 
   // A fifth page cannot follow the training: it says so, and why.
   const more = [];

@@ -71,7 +71,10 @@ export function readableText(svg) {
   if (!width || !shownWidth) return;
   const scale = shownWidth / width;
   for (const text of svg.querySelectorAll('text')) {
-    const size = Number(text.getAttribute('font-size') || getComputedStyle(text).fontSize.replace('px', ''));
+    // Always from the picture's own size: a wider window needs less.
+    if (!text.dataset.size) text.dataset.size = text.getAttribute('font-size') || getComputedStyle(text).fontSize.replace('px', '');
+    const size = Number(text.dataset.size);
+    text.setAttribute('font-size', String(size));
     if (!size || size * scale >= MIN_TEXT_PX) continue;
     text.setAttribute('font-size', String(MIN_TEXT_PX / scale));
     // No label grows past the picture's edge: one that would is set as
@@ -80,6 +83,32 @@ export function readableText(svg) {
     if (box.width > 0 && box.x + box.width > width) {
       text.setAttribute('font-size', String(Math.max(size, (MIN_TEXT_PX / scale) * (width - box.x) / box.width)));
     }
+  }
+  // Labels that have come to overlap give back part of what they grew.
+  const texts = [...svg.querySelectorAll('text')].slice(0, 300);
+  for (let round = 0; round < 8; round++) {
+    const boxes = texts.map((t) => t.getBoundingClientRect());
+    const crowded = new Set();
+    for (let i = 0; i < texts.length; i++) {
+      for (let j = i + 1; j < texts.length; j++) {
+        const a = boxes[i];
+        const b = boxes[j];
+        if (a.width && b.width && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+          crowded.add(texts[i]);
+          crowded.add(texts[j]);
+        }
+      }
+    }
+    let shrunk = false;
+    for (const t of crowded) {
+      const own = Number(t.dataset.size);
+      const now = Number(t.getAttribute('font-size'));
+      if (now > own) {
+        t.setAttribute('font-size', String(Math.max(own, now * 0.9)));
+        shrunk = true;
+      }
+    }
+    if (!shrunk) break;
   }
 }
 

@@ -404,9 +404,24 @@ async function drawRegions() {
 
 // ---- heat maps
 
-const heat = new HeatMap($('heat'),
-  (cell) => { $('cell-info').textContent = `to node ${cell.row}, from node ${cell.column}: ${formatNumber(cell.value, 17)}`; },
-  (cell) => pickCell(cell));
+const heat = new HeatMap($('heat'), $('heat-view'), {
+  onHover: (cell) => { $('cell-info').textContent = `to node ${cell.row}, from node ${cell.column}: ${formatNumber(cell.value, 17)}`; },
+  onPick: (cell) => pickCell(cell),
+  onView: (v) => showHeatAxes(v),
+});
+
+// The axes say which nodes are in view, and the zoom how large a cell is.
+function showHeatAxes(v) {
+  if (v.fields) {
+    $('heat-x').textContent = 'each tile: one to-node’s weights, laid out as its from-layer';
+    $('heat-y').textContent = `to-nodes 0 … ${v.rows - 1}, tile by tile`;
+  } else {
+    $('heat-x').textContent = `from nodes ${Math.max(0, v.left)}–${Math.max(0, v.right)} of ${v.columns} →`;
+    $('heat-y').textContent = `to nodes ${Math.max(0, v.top)}–${Math.max(0, v.bottom)} of ${v.rows} →`;
+  }
+  const size = v.zoom >= 1 ? `a cell is ${formatNumber(v.zoom, 3)} px` : `${formatNumber(1 / v.zoom, 2)} cells to a pixel`;
+  $('heat-zoom').textContent = size + (v.zoom < 4 ? ': click the map to zoom in there, then click a cell' : '');
+}
 
 async function showTract(object) {
   const t0 = performance.now();
@@ -418,6 +433,9 @@ async function showTract(object) {
     say(e.message, 'error');
     return;
   }
+  // Another tract, or a card that was hidden, starts fitted; the same tract
+  // again (after an edit) keeps the zoom the user chose.
+  const refit = $('tract-card').hidden || !state.tract || !same(state.tract, object);
   state.tract = object;
   state.tractAnswer = answer;
   const values = answer.values;
@@ -429,8 +447,11 @@ async function showTract(object) {
     { fields: $('fields').checked, fromWidth: from ? from.width : 0, fromHeight: from ? from.height : 0 });
   $('tract-card').hidden = false;
   $('tract-title').textContent = `${difference ? 'Changes of' : 'Weights of'} ${answer.name}: ${answer.rows} × ${answer.columns}`;
-  $('heat-scale').textContent = `${formatNumber(answer.low)} … ${formatNumber(answer.high)}` +
-    `  (blue negative, red positive) — drawn in ${Math.round(performance.now() - t0)} ms`;
+  if (refit) heat.fit();
+  $('heat-low').textContent = formatNumber(-heat.limit, 3);
+  $('heat-high').textContent = formatNumber(heat.limit, 3);
+  $('heat-scale').textContent = `weights from ${formatNumber(answer.low)} to ${formatNumber(answer.high)}; ` +
+    `blue negative, white zero, red positive — drawn in ${Math.round(performance.now() - t0)} ms`;
   $('cell-edit').hidden = true;
   $('cell-info').textContent = 'Point at a cell to see its weight; click it to change it.';
 }
@@ -618,7 +639,14 @@ async function train(action) {
   if (answer) {
     // A run so short that no event finds it running still ends with the
     // curve and the network shown again.
-    if (answer.run.state === 'running') state.wasRunning = true;
+    const ended = state.run && state.run.sequence > answer.run.sequence && state.run.state !== 'running';
+    if (ended) {
+      // Its end came before this answer: shown again now.
+      drawCurve();
+      refresh();
+    } else if (answer.run.state === 'running') {
+      state.wasRunning = true;
+    }
     showRun(answer.run);
   }
 }
@@ -898,6 +926,9 @@ function wire() {
   $('fields').addEventListener('change', () => state.tract && showTract(state.tract));
   $('difference').addEventListener('change', () => state.tract && showTract(state.tract));
   $('cell-set').addEventListener('click', setCell);
+  $('heat-in').addEventListener('click', () => heat.zoomAt(2));
+  $('heat-out').addEventListener('click', () => heat.zoomAt(0.5));
+  $('heat-fit').addEventListener('click', () => heat.fit());
   $('cell-value').addEventListener('keydown', (e) => { if (e.key === 'Enter') setCell(); });
   $('mark').addEventListener('click', async () => {
     if (await attempt('mark', {}, 'The network as it is now is the reference')) {
