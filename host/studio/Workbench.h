@@ -91,7 +91,7 @@ private:
         double error = 0.0, testError = -1.0;
         std::uint64_t stride = 1;  // patterns between looks at the clock
         std::vector<ProgressBoard::Point> curve;  // every `curveStride`-th epoch
-        std::uint64_t curveStride = 1;
+        std::uint64_t curveStride = 1;  // a power of two: a mask finds its epochs
         std::vector<ProgressBoard::Point> unpublished;
         bool curveRestart = true;
         std::chrono::steady_clock::time_point rateStart;

@@ -243,7 +243,7 @@ void Workbench::Record(const Trainer::EpochResult& epoch) {
         r.testError = epoch.testError;
         point.test = epoch.testError;
     }
-    if (r.epoch % r.curveStride == 0) {
+    if ((r.epoch & (r.curveStride - 1)) == 0) {
         if (r.curve.size() >= kMaxCurvePoints) {
             // Half the points go, the first, the last and the extremes
             // stay; later points come half as often.
@@ -252,7 +252,7 @@ void Workbench::Record(const Trainer::EpochResult& epoch) {
             r.curveRestart = true;
             r.unpublished.clear();
         }
-        if (r.epoch % r.curveStride == 0) {
+        if ((r.epoch & (r.curveStride - 1)) == 0) {
             r.curve.push_back(point);
             if (!r.curveRestart) r.unpublished.push_back(point);
         }
