@@ -1,11 +1,19 @@
 // The studio's page: everything it shows comes from the session's commands;
 // the paradigm's parameters and methods come from its catalogue.
-import { call, callBinary, el, formatNumber, showSvg, download, readableText } from './api.js';
+import { call, callBinary, decodeValues, el, formatNumber, showSvg, download, readableText } from './api.js';
 import { HeatMap } from './heatmap.js';
 
 const $ = (id) => document.getElementById(id);
-const GENERAL = { type: 1, index: 0 };
-const TYPE_NAMES = { 1: 'General', 8: 'Layer', 16: 'Tract', 32: 'Node', 64: 'Connection' };
+// The object types' codes, as the session sends them (their names come
+// from the session's table, info.types).
+const TYPE = Object.freeze({ GENERAL: 1, LAYER: 8, TRACT: 16, NODE: 32, CONNECTION: 64 });
+// The framework's numbers for the General methods that build and take
+// apart (their "meta information"): how any paradigm's are found.
+const META = Object.freeze({ INSERT_LAYER: 3, INSERT_TRACT: 4, DELETE_LAYER: 9, DELETE_TRACT: 10 });
+const GENERAL = { type: TYPE.GENERAL, index: 0 };
+// Commands that change the network: their answers carry the views the page
+// shows (see shownViews), so that one request updates the page.
+const CHANGING = new Set(['set', 'method', 'rename', 'undo', 'redo', 'open', 'new']);
 
 // The largest request body the studio's server takes.
 const MAX_BODY_BYTES = 64 * 1024 * 1024;
@@ -28,6 +36,7 @@ const state = {
   lastDiagram: 0,
   changes: -1,
   wasRunning: false,
+  views: null,        // the views the last changing command answered with
 };
 
 // Objects compared by value, whatever the order of their keys.
@@ -44,10 +53,32 @@ function say(message, kind = '') {
   status.className = kind;
 }
 
+// What the page shows now, for a changing command to answer with.
+function shownViews(command, fields) {
+  const view = { network: true, diagram: { note: '' } };
+  if (!$('regions-card').hidden) view.regions = regionsFields();
+  if (command === 'set') {
+    // A weight set in the heat map is drawn there already; one set in the
+    // form is shown in the heat map from the answer.
+    if (state.tract && fields.object.type === TYPE.CONNECTION && !fields.inHeatMap) view.tract = tractFields(state.tract);
+    return view;
+  }
+  view.patterns = true;
+  view.object = state.selected;
+  view.children = GENERAL;
+  if (state.tract) view.tract = tractFields(state.tract);
+  return view;
+}
+
 // Runs a command and reports its failure in the status line.
-async function attempt(command, fields, done) {
+async function attempt(command, fields = {}, done) {
   try {
+    if (CHANGING.has(command)) {
+      const { inHeatMap, ...rest } = fields;
+      fields = { ...rest, view: shownViews(command, fields) };
+    }
     const answer = await call(command, fields);
+    if (CHANGING.has(command)) state.views = answer.views || null;
     if (answer.warning) say(answer.warning, 'error');
     else if (done) say(done, 'ok');
     return answer;
@@ -60,21 +91,31 @@ async function attempt(command, fields, done) {
 // ---- the catalogue
 
 function generalEntries() {
-  const general = state.info.catalogue.find((t) => t.type === 1);
+  const general = state.info.catalogue.find((t) => t.type === TYPE.GENERAL);
   return general ? general.entries : [];
 }
 
-// The framework's insertion numbers: 3 inserts a layer, 4 a tract; 9 and 10
-// delete the active layer or tract.
 function methodByMeta(meta) {
   return generalEntries().find((e) => e.method && e.meta === meta);
 }
 
 // ---- refreshing
 
-async function refresh() {
-  const network = await attempt('network');
-  if (!network) return;
+// The views the last changing command answered with, each once; a view the
+// session could not give is left out (and an object that is gone said so).
+function takeViews() {
+  const views = {};
+  for (const [name, view] of Object.entries(state.views || {})) {
+    const failed = view && typeof view === 'object' && !Array.isArray(view) && Object.keys(view).length === 1 && 'error' in view;
+    if (failed) views[`${name}Failed`] = view.error;
+    else views[name] = view;
+  }
+  state.views = null;
+  return views;
+}
+
+// The network's summary: the header, the history, the building choices.
+function showNetwork(network) {
   state.network = network;
   state.changes = network.changes;
   $('undo').disabled = network.history.undo === 0;
@@ -84,26 +125,42 @@ async function refresh() {
   showNames(network);
   $('compare').disabled = !network.reference;
   $('welcome').hidden = network.layers.length > 0;
+  showRates(network.rates || {});
   fillLayerChoices();
   $('tract-buttons').replaceChildren(...network.tracts.map((t) => {
     const from = network.layers.find((l) => l.slot === t.from);
     const to = network.layers.find((l) => l.slot === t.to);
-    const b = el('button', { class: 'small tract-button', text: `${from ? from.name : t.from} → ${to ? to.name : t.to}` });
+    // A tract whose from-layer was deleted joins nothing until a layer fills its slot again.
+    const text = t.joins === false ? `(empty slot ${t.from}) → ${to ? to.name : t.to}: no connections`
+      : `${from ? from.name : t.from} → ${to ? to.name : t.to}`;
+    const b = el('button', { class: 'small tract-button', text });
+    if (t.joins === false) b.classList.add('empty-tract');
     b.addEventListener('click', () => select(t.object));
     return b;
   }));
   if (!network.tracts.length) $('tract-buttons').replaceChildren(el('span', { class: 'muted', text: 'no tracts yet' }));
-  await Promise.all([drawTree(), drawDiagram(), refreshPatterns()]);
-  const exists = await call('object', { object: state.selected }).catch(() => null);
-  if (!exists) state.selected = GENERAL;
-  await showObject(state.selected);
+}
+
+// Everything shown again after a change: from the views its answer carried,
+// asking the session only for what they do not hold.
+async function refresh() {
+  const views = takeViews();
+  const network = views.network || await attempt('network');
+  if (!network) return;
+  showNetwork(network);
+  await Promise.all([drawTree(views.children), drawDiagram(undefined, views.diagram), refreshPatterns(views.patterns)]);
+  let form = views.object && same(views.object.object, state.selected) ? views.object : null;
+  if (!form && !views.objectFailed) form = await call('object', { object: state.selected }).catch(() => null);
+  if (!form) state.selected = GENERAL;
+  await showObject(state.selected, form && same(form.object, state.selected) ? form : null);
   if (state.tract) {
     const still = network.tracts.find((t) => same(t.object, state.tract));
-    if (still) await showTract(state.tract);
+    if (still) await showTract(state.tract, views.tract);
     else { state.tract = null; $('tract-card').hidden = true; }
   }
+  const regionsShown = !$('regions-card').hidden;
   $('regions-card').hidden = !(network.trainable && network.inputs === 2);
-  if (!$('regions-card').hidden) drawRegions();
+  if (!$('regions-card').hidden) drawRegions(regionsShown ? views.regions : undefined);
 }
 
 function baseName(path) { return path.split('/').pop(); }
@@ -151,22 +208,27 @@ function fillLayerChoices() {
 
 function objectLabel(item) { return item.name; }
 
-async function drawTree() {
+async function drawTree(given) {
   const tree = $('tree');
-  const root = treeItem({ object: GENERAL, name: 'General', type: 1 }, true);
+  const root = treeItem({ object: GENERAL, name: typeName(TYPE.GENERAL), type: TYPE.GENERAL }, true);
   tree.replaceChildren(root);
-  await expand(root, GENERAL, 0);
+  await expand(root, GENERAL, 0, undefined, given);
+}
+
+function typeName(type) {
+  const entry = state.info && state.info.types ? state.info.types.find((t) => t.type === type) : null;
+  return entry ? entry.name : 'Object';
 }
 
 function treeItem(item, open = false) {
   const li = el('li');
-  const twist = el('span', { class: 'twist', text: item.type === 64 ? '' : (open ? '▾' : '▸') });
+  const twist = el('span', { class: 'twist', text: item.type === TYPE.CONNECTION ? '' : (open ? '▾' : '▸') });
   const label = el('span', { class: 'item', text: objectLabel(item) });
   if (same(item.object, state.selected)) label.classList.add('selected');
   label.addEventListener('click', () => select(item.object));
   li.append(twist, label);
   li.dataset.object = JSON.stringify(canonical(item.object));
-  if (item.type !== 64) {
+  if (item.type !== TYPE.CONNECTION) {
     twist.addEventListener('click', async () => {
       const sub = li.querySelector(':scope > ul');
       if (sub) { sub.remove(); twist.textContent = '▸'; return; }
@@ -177,8 +239,8 @@ function treeItem(item, open = false) {
   return li;
 }
 
-async function expand(li, object, offset, group) {
-  const answer = await attempt('children', { parent: object, offset, limit: 100 });
+async function expand(li, object, offset, group, given) {
+  const answer = given || await attempt('children', { parent: object, offset, limit: 100 });
   if (!answer) return;
   let ul = li.querySelector(':scope > ul');
   if (!ul) { ul = el('ul'); li.append(ul); }
@@ -204,7 +266,7 @@ async function select(object) {
     if (li.dataset.object === JSON.stringify(canonical(object))) li.querySelector(':scope > .item').classList.add('selected');
   });
   // A tract's heat map first: it is what the click asked to see.
-  if (object.type === 16) await showTract(object);
+  if (object.type === TYPE.TRACT) await showTract(object);
   await showObject(object);
 }
 
@@ -236,8 +298,8 @@ function readInput(p, input) {
   return readNumber(input, p.name);
 }
 
-async function showObject(object) {
-  const answer = await attempt('object', { object });
+async function showObject(object, given) {
+  const answer = given || await attempt('object', { object });
   if (!answer) return;
   $('object-title').textContent = `${answer.typeName}: ${answer.name}`;
   $('object-name').value = answer.customName ? answer.name : '';
@@ -316,21 +378,20 @@ function methodRow(m, answer) {
   return row;
 }
 
+// After a value was set: the page from the set's own answer (one request).
 async function afterValueChange(object) {
-  const network = await call('network').catch(() => null);
-  if (network) {
-    $('undo').disabled = network.history.undo === 0;
-    $('redo').disabled = network.history.redo === 0;
-    state.changes = network.changes;
-  }
-  if (state.tract && object.type === 64) await showTract(state.tract);
-  drawDiagram();
+  const views = takeViews();
+  const network = views.network || await call('network').catch(() => null);
+  if (network) showNetwork(network);
+  if (state.tract && object.type === TYPE.CONNECTION && views.tract) await showTract(state.tract, views.tract);
+  drawDiagram(undefined, views.diagram);
+  if (!$('regions-card').hidden) drawRegions(views.regions);
 }
 
 // ---- building
 
 async function addLayer() {
-  const m = methodByMeta(3);
+  const m = methodByMeta(META.INSERT_LAYER);
   if (!m) return say('The paradigm has no way to insert a layer.', 'error');
   const args = {};
   const [w, h] = m.arguments || [];
@@ -344,10 +405,10 @@ async function addLayer() {
   if (result) await refresh();
 }
 
-function layerObject(slot) { return { type: 8, index: Number(slot), parent: GENERAL }; }
+function layerObject(slot) { return { type: TYPE.LAYER, index: Number(slot), parent: GENERAL }; }
 
 async function addTract() {
-  const m = methodByMeta(4);
+  const m = methodByMeta(META.INSERT_TRACT);
   if (!m) return say('The paradigm has no way to insert a tract.', 'error');
   const from = $('tract-from').value;
   const to = $('tract-to').value;
@@ -356,28 +417,31 @@ async function addTract() {
   if (existing) {
     return say(`${existing.name} connects these layers already: select it to change its weights, or delete it first.`, 'error');
   }
-  const object = { type: 16, index: 0, toLayer: layerObject(to), fromLayer: layerObject(from) };
+  const object = { type: TYPE.TRACT, index: 0, toLayer: layerObject(to), fromLayer: layerObject(from) };
   const result = await attempt('method', { number: m.number, object }, `Connected layer ${from} to layer ${to}`);
   if (result) await refresh();
 }
 
 async function deleteSelected() {
   const object = state.selected;
-  const m = methodByMeta(object.type === 8 ? 9 : object.type === 16 ? 10 : -1);
+  const m = methodByMeta(object.type === TYPE.LAYER ? META.DELETE_LAYER : object.type === TYPE.TRACT ? META.DELETE_TRACT : -1);
   if (!m) return say('Select a layer or a tract in the tree to delete it.', 'error');
   const result = await attempt('method', { number: m.number, object }, `${m.name} done`);
+  // What went with it, as the session counts it.
+  if (result && result.removed) say(`${m.name}: ${result.removed}.`, 'ok');
   if (result) { state.selected = GENERAL; await refresh(); }
 }
 
 // ---- pictures
 
-async function drawDiagram(note) {
+async function drawDiagram(note, given) {
   state.lastDiagram = performance.now();
   if (state.network && state.network.layers.length === 0) {
     $('diagram').replaceChildren(el('span', { class: 'muted', text: 'No layers yet: the diagram appears with the first layer.' }));
     delete $('diagram').dataset.svg;
     return;
   }
+  if (given) return showSvg($('diagram'), given);
   const answer = await call('picture', { kind: 'network', note: note || '' }).catch((e) => ({ error: e.message }));
   if (answer.svg) showSvg($('diagram'), answer.svg);
   else $('diagram').replaceChildren(el('span', { class: 'muted', text: answer.error }));
@@ -394,11 +458,16 @@ async function drawCurve() {
   if (answer) showSvg($('curve'), answer.svg);
 }
 
-async function drawRegions() {
+function regionsFields() {
   const fields = { kind: 'regions', resolution: 40 };
   const set = $('train-set').value;
   if (set) fields.set = Number(set);
-  const answer = await call('picture', fields).catch(() => null);
+  return fields;
+}
+
+async function drawRegions(given) {
+  if (given) return showSvg($('regions'), given);
+  const answer = await call('picture', regionsFields()).catch(() => null);
   if (answer) showSvg($('regions'), answer.svg);
 }
 
@@ -423,12 +492,15 @@ function showHeatAxes(v) {
   $('heat-zoom').textContent = size + (v.zoom < 4 ? ': click the map to zoom in there, then click a cell' : '');
 }
 
-async function showTract(object) {
+function tractFields(object) { return { object, difference: $('difference').checked }; }
+
+async function showTract(object, given) {
   const t0 = performance.now();
   const difference = $('difference').checked;
   let answer;
   try {
-    answer = await callBinary('tract', { object, difference });
+    answer = given && given.base64 !== undefined ? { ...given, values: decodeValues(given.base64) }
+      : await callBinary('tract', tractFields(object));
   } catch (e) {
     say(e.message, 'error');
     return;
@@ -477,7 +549,7 @@ async function setCell() {
     $('cell-value').value = cell.value;
     return;
   }
-  const result = await attempt('set', { object, number: answer.cell.number, value: read.value },
+  const result = await attempt('set', { object, number: answer.cell.number, value: read.value, inHeatMap: true },
     `Weight from node ${cell.column} to node ${cell.row} set`);
   if (result) {
     heat.setCell(cell.row, cell.column, result.value);
@@ -488,8 +560,8 @@ async function setCell() {
 
 // ---- patterns
 
-async function refreshPatterns() {
-  const answer = await attempt('patterns');
+async function refreshPatterns(given) {
+  const answer = given ? { sets: given } : await attempt('patterns');
   if (!answer) return;
   state.sets = answer.sets;
   const list = $('sets');
@@ -593,6 +665,40 @@ async function forward() {
 
 // ---- training
 
+// The rates are General's own Eta and Alpha: the panel shows them and sets
+// them there, so that the form and the panel show the one value.
+const RATES = [['eta', 'Eta'], ['alpha', 'Alpha']];
+
+function showRates(rates) {
+  for (const [id] of RATES) {
+    const input = $(id);
+    const known = rates[id] !== undefined;
+    input.disabled = !known;
+    if (known && document.activeElement !== input) input.value = rates[id];
+  }
+}
+
+async function setRate(id, name) {
+  const entry = generalEntries().find((e) => !e.method && e.name === name);
+  if (!entry) return;
+  const read = readNumber($(id), name);
+  if (read.error) {
+    say(`${read.error}; ${name} stays ${formatNumber(state.network.rates[id])}.`, 'error');
+    showRates(state.network.rates);
+    return;
+  }
+  const result = await attempt('set', { object: GENERAL, number: entry.number, value: read.value }, `${name} set`);
+  if (!result) {
+    if (state.network && state.network.rates) showRates(state.network.rates);
+    return;
+  }
+  $(id).value = result.value;
+  // General's form, where it is shown, holds the same value.
+  const field = same(state.selected, GENERAL) ? document.querySelector(`#object-form input[data-name="${name}"]`) : null;
+  if (field) field.value = result.value;
+  await afterValueChange(GENERAL);
+}
+
 // The training panel's settings, or { error } for a field that holds no
 // number (an empty goal alone means no goal).
 function settings() {
@@ -602,7 +708,7 @@ function settings() {
     shuffle: $('shuffle').checked,
     goal: null,
   };
-  const fields = [['eta', 'Eta'], ['alpha', 'Alpha'], ['epochs', 'Epochs'], ['patience', 'Patience']];
+  const fields = [['epochs', 'Epochs'], ['patience', 'Patience']];
   if ($('goal').value.trim() !== '' || ($('goal').validity && $('goal').validity.badInput)) fields.push(['goal', 'The goal error']);
   for (const [id, name] of fields) {
     const read = readNumber($(id), name);
@@ -656,6 +762,8 @@ function showRun(run) {
   if (state.run && run.sequence < state.run.sequence) return;
   state.run = run;
   const running = run.state === 'running';
+  // What a run learns after a save is unsaved again: the header says so as it happens.
+  if (state.network && run.unsaved && !state.network.unsaved) showNetwork({ ...state.network, unsaved: true });
   // A run's results stay with the network they came from.
   if (running) state.stale = false;
   if (state.stale) {
@@ -923,6 +1031,7 @@ function wire() {
   $('train-pause').addEventListener('click', () => train('pause'));
   $('train-step').addEventListener('click', () => train('step'));
   $('train-stop').addEventListener('click', () => train('stop'));
+  for (const [id, name] of RATES) $(id).addEventListener('change', () => setRate(id, name));
   $('fields').addEventListener('change', () => state.tract && showTract(state.tract));
   $('difference').addEventListener('change', () => state.tract && showTract(state.tract));
   $('cell-set').addEventListener('click', setCell);
