@@ -47,12 +47,13 @@ try {
     assert.equal(after.parameters.find((p) => p.name === 'Eta').value, eta.value, typed);
     assert.equal(await page.inputValue(`#object-form input[data-name="Eta"]`), String(eta.value));
   }
-  // The training panel: an empty Eta starts nothing.
+  // The training panel's Eta is General's: emptied, it is refused with the
+  // reason and stays, and nothing starts.
   await page.fill('#eta', '');
-  await page.click('#train-start');
-  await saysError(page, /Eta is empty: type a number; nothing was started/);
+  await page.press('#eta', 'Tab');
+  await saysError(page, /Eta is empty: type a number; Eta stays 0\.6/);
+  assert.equal(await page.inputValue('#eta'), String(eta.value));
   assert.equal((await command(page, { command: 'status' })).run.state, 'idle');
-  await page.fill('#eta', '0.6');
 
   // A duplicate Connect says what is there and what to do.
   await page.selectOption('#tract-from', '0');
