@@ -51,7 +51,7 @@ bool Workbench::ReplaceParadigm(NorvelHost::ParadigmModule::ParadigmPtr paradigm
 
 void Workbench::StructureChanged() {
     endsKnown_ = false;
-    for (PatternSet& s : sets_) s.parsed = false;
+    for (UploadedPatterns& s : sets_) s.parsed = false;
     ++changes_;
     unsaved_ = true;
     if (run_.state == RunState::Paused) Finish("the network changed");
@@ -79,12 +79,12 @@ bool Workbench::AddPatternText(const std::string& name, const std::string& text,
         return false;
     }
     std::size_t bytes = text.size();
-    for (const PatternSet& s : sets_) bytes += s.text.size();
+    for (const UploadedPatterns& s : sets_) bytes += s.text.size();
     if (bytes > limits_.patternBytes) {
         error = "the pattern sets would hold more than " + std::to_string(limits_.patternBytes >> 20) + " MiB of text";
         return false;
     }
-    PatternSet set;
+    UploadedPatterns set;
     set.id = nextSetId_++;
     set.name = name;
     set.text = text;

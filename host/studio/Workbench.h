@@ -68,7 +68,8 @@ public:
 private:
     enum class RunState { Idle, Running, Paused, Finished };
 
-    struct PatternSet {
+    // A pattern file uploaded into the session, and what it parses to.
+    struct UploadedPatterns {
         std::uint64_t id = 0;
         std::string name;
         std::string text;
@@ -175,8 +176,8 @@ private:
     Json Replay(bool undo);
     bool ApplyValue(const Norvel::IDX& object, Norvel::ULong number, const Json& value, std::string& error);
     void StructureChanged();
-    PatternSet* FindSet(const Json& request, const char* key, std::string& error);
-    bool ParseSet(PatternSet& set, std::string& error);
+    UploadedPatterns* FindSet(const Json& request, const char* key, std::string& error);
+    bool ParseSet(UploadedPatterns& set, std::string& error);
     bool Ends(NorvelHost::NetworkDriver::Ends& ends, std::string& error);
     bool StartRun(const Json& settings, bool stepOnly, std::string& error);
     // The rates a start command gives, set on the paradigm only once the rest
@@ -202,7 +203,7 @@ private:
     Json RunState() const;
     // The evaluation of the run's sets, into the run.
     void EvaluateRun();
-    bool EvaluateSet(const PatternSet& set, Json& out, std::string& error);
+    bool EvaluateSet(const UploadedPatterns& set, Json& out, std::string& error);
     // Leaves the running state for `state`, counting the time it ran.
     void LeaveRunning(enum RunState state);
 
@@ -217,7 +218,7 @@ private:
     std::map<std::string, std::pair<Norvel::IDX, std::string>> names_;  // custom names the studio gave
     UndoHistory history_;
     // A list: the trainer holds its sets' patterns while others come and go.
-    std::list<PatternSet> sets_;
+    std::list<UploadedPatterns> sets_;
     std::uint64_t nextSetId_ = 1;
     std::string reference_;  // the marked network's document
     NorvelHost::ParadigmModule::ParadigmPtr referenceParadigm_;

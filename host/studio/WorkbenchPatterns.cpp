@@ -33,7 +33,7 @@ bool Workbench::Ends(NetworkDriver::Ends& ends, std::string& error) {
     return true;
 }
 
-bool Workbench::ParseSet(PatternSet& set, std::string& error) {
+bool Workbench::ParseSet(UploadedPatterns& set, std::string& error) {
     NetworkDriver::Ends ends;
     if (!Ends(ends, error)) return false;
     if (set.parsed && set.inputs == ends.inputNodes.size() && set.outputs == ends.outputNodes.size()) {
@@ -55,10 +55,10 @@ bool Workbench::ParseSet(PatternSet& set, std::string& error) {
     return true;
 }
 
-Workbench::PatternSet* Workbench::FindSet(const json& request, const char* key, std::string& error) {
+Workbench::UploadedPatterns* Workbench::FindSet(const json& request, const char* key, std::string& error) {
     std::uint64_t id = 0;
     if (!ReadCount(request, key, 0, std::numeric_limits<std::uint64_t>::max(), id, error)) return nullptr;
-    for (PatternSet& s : sets_) {
+    for (UploadedPatterns& s : sets_) {
         if (s.id == id) return &s;
     }
     error = "there is no pattern set " + std::to_string(id);
@@ -67,7 +67,7 @@ Workbench::PatternSet* Workbench::FindSet(const json& request, const char* key, 
 
 json Workbench::Patterns(const json&) {
     json list = json::array();
-    for (PatternSet& s : sets_) {
+    for (UploadedPatterns& s : sets_) {
         std::string error;
         const bool fits = ParseSet(s, error);
         json item = {{"id", s.id}, {"name", s.name}, {"bytes", s.text.size()}, {"fits", fits}};
@@ -110,19 +110,19 @@ json Workbench::AddPatterns(const json& request) {
 
 json Workbench::RemovePatterns(const json& request) {
     std::string error;
-    PatternSet* set = FindSet(request, "set", error);
+    UploadedPatterns* set = FindSet(request, "set", error);
     if (set == nullptr) return Fail(error);
     if (run_.state == RunState::Running || run_.state == RunState::Paused) {
         if (set->id == run_.trainSet || set->id == run_.testSet) return Fail("the training run uses this set: stop it first");
     }
     const std::uint64_t id = set->id;
-    sets_.remove_if([id](const PatternSet& s) { return s.id == id; });
+    sets_.remove_if([id](const UploadedPatterns& s) { return s.id == id; });
     return Patterns(request);
 }
 
 json Workbench::PatternRows(const json& request) {
     std::string error;
-    PatternSet* set = FindSet(request, "set", error);
+    UploadedPatterns* set = FindSet(request, "set", error);
     if (set == nullptr) return Fail(error);
     std::uint64_t offset = 0, limit = 0;
     if (!ReadCount(request, "offset", 0, std::numeric_limits<std::uint32_t>::max(), offset, error) ||

@@ -38,7 +38,7 @@ bool Workbench::RegionMap(const json& request, NorvelPictures::RegionMap& map, s
     }
     std::vector<std::vector<double>> inputs, targets;
     if (request.contains("set")) {
-        PatternSet* set = FindSet(request, "set", error);
+        UploadedPatterns* set = FindSet(request, "set", error);
         if (set == nullptr || !ParseSet(*set, error)) return false;
         for (const auto& p : set->file.Patterns()) {
             inputs.push_back(p.inputs.ToVector());
@@ -92,7 +92,7 @@ json Workbench::PictureOfCurve(const json& request) {
     NorvelPictures::CurvePicture::Series series;
     json key = {{"set", run_.trainSet}};
     std::string unused;
-    const PatternSet* set = run_.trainSet != 0 ? FindSet(key, "set", unused) : nullptr;
+    const UploadedPatterns* set = run_.trainSet != 0 ? FindSet(key, "set", unused) : nullptr;
     // The picture adds "(training)" to the name.
     series.name = set != nullptr ? set->name : "patterns";
     for (const ProgressBoard::Point& p : run_.curve) {

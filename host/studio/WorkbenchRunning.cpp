@@ -68,7 +68,7 @@ json Workbench::Forward(const json& request) {
             inputs.push_back(ObjectCodec::Real(v));
         }
     } else {
-        PatternSet* set = FindSet(request, "set", error);
+        UploadedPatterns* set = FindSet(request, "set", error);
         if (set == nullptr) return Fail(error);
         if (!ParseSet(*set, error)) return Fail(error);
         std::uint64_t index = 0;

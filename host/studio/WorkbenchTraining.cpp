@@ -98,14 +98,14 @@ bool Workbench::StartRun(const json& settings, bool stepOnly, std::string& error
 bool Workbench::ReadRunSettings(const json& settings, bool resume, Run& next, RunRates& rates, std::string& error) {
     Trainer::Settings& s = next.settings;
     if (!resume || settings.contains("trainSet")) {
-        PatternSet* set = FindSet(settings, "trainSet", error);
+        UploadedPatterns* set = FindSet(settings, "trainSet", error);
         if (set == nullptr) return false;
         next.trainSet = set->id;
     }
     if (settings.contains("testSet")) {
         next.testSet = 0;
         if (!settings["testSet"].is_null()) {
-            PatternSet* test = FindSet(settings, "testSet", error);
+            UploadedPatterns* test = FindSet(settings, "testSet", error);
             if (test == nullptr) return false;
             next.testSet = test->id;
         }
@@ -152,7 +152,7 @@ bool Workbench::PrepareRun(const Run& next, const RunRates& rates, std::string& 
     for (std::uint64_t id : {next.trainSet, next.testSet}) {
         if (id == 0) continue;
         json key = {{"set", id}};
-        PatternSet* s = FindSet(key, "set", error);
+        UploadedPatterns* s = FindSet(key, "set", error);
         if (s == nullptr || !ParseSet(*s, error)) return false;
         if (!s->file.HasTargets()) {
             error = s->name + ": the patterns hold no targets to learn or test against";
@@ -169,8 +169,8 @@ bool Workbench::PrepareRun(const Run& next, const RunRates& rates, std::string& 
 
 bool Workbench::MakeTrainer(Run& next, bool resume, std::string& error) {
     json trainKey = {{"set", next.trainSet}}, testKey = {{"set", next.testSet}};
-    PatternSet* train = FindSet(trainKey, "set", error);
-    PatternSet* test = next.testSet != 0 ? FindSet(testKey, "set", error) : nullptr;
+    UploadedPatterns* train = FindSet(trainKey, "set", error);
+    UploadedPatterns* test = next.testSet != 0 ? FindSet(testKey, "set", error) : nullptr;
     if (train == nullptr || (next.testSet != 0 && test == nullptr)) return false;
     next.settings.patternsName = train->name;
     next.settings.testName = test != nullptr ? test->name : std::string();
@@ -227,7 +227,7 @@ void Workbench::EvaluateRun() {
         if (id == 0) continue;
         json key = {{"set", id}};
         std::string error;
-        PatternSet* s = FindSet(key, "set", error);
+        UploadedPatterns* s = FindSet(key, "set", error);
         json e;
         if (s != nullptr && EvaluateSet(*s, e, error)) evaluation[id == run_.trainSet ? "train" : "test"] = e;
     }
@@ -277,7 +277,7 @@ void Workbench::TrainSlice(std::chrono::microseconds budget) {
     const Clock::time_point deadline = start + budget;
     json key = {{"set", run_.trainSet}};
     std::string error;
-    const PatternSet* set = FindSet(key, "set", error);
+    const UploadedPatterns* set = FindSet(key, "set", error);
     if (set == nullptr) {
         Finish("stopped: " + error);
         return;
@@ -344,7 +344,7 @@ json Workbench::Train(const json& request) {
 
 json Workbench::Status(const json&) { return {{"run", RunState()}}; }
 
-bool Workbench::EvaluateSet(const PatternSet& set, json& out, std::string& error) {
+bool Workbench::EvaluateSet(const UploadedPatterns& set, json& out, std::string& error) {
     NetworkDriver::Ends ends;
     if (!Ends(ends, error)) return false;
     if (!set.file.HasTargets()) {
@@ -383,7 +383,7 @@ bool Workbench::EvaluateSet(const PatternSet& set, json& out, std::string& error
 
 json Workbench::Evaluate(const json& request) {
     std::string error;
-    PatternSet* set = FindSet(request, "set", error);
+    UploadedPatterns* set = FindSet(request, "set", error);
     if (set == nullptr || !ParseSet(*set, error)) return Fail(error);
     json out;
     if (!EvaluateSet(*set, out, error)) return Fail(error);
