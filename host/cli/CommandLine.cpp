@@ -191,6 +191,63 @@ bool StoreBind(CommandLine& line, const Given& g, std::string& error) {
     return true;
 }
 
+// A list of column names: "a,b,c".
+bool ParseNames(const Given& g, std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = g.value.find(',', start);
+        names.push_back(g.value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (names.back().empty()) {
+            error = g.name + ": an empty column name in '" + g.value + "'";
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+template <std::vector<std::string> CommandLine::*value>
+bool StoreNames(CommandLine& line, const Given& g, std::string& error) {
+    return ParseNames(g, line.*value, error);
+}
+
+bool StoreScale(CommandLine& line, const Given& g, std::string& error) {
+    if (g.value != "minmax" && g.value != "standard" && g.value != "none") {
+        error = g.name + ": '" + g.value + "' is none of minmax, standard, none";
+        return false;
+    }
+    line.scale = g.value;
+    return true;
+}
+
+bool StoreSplit(CommandLine& line, const Given& g, std::string& error) {
+    if (!ParseFinite(g.name, g.value, line.split, error)) return false;
+    if (!(line.split > 0.0 && line.split < 1.0)) {
+        error = g.name + ": '" + g.value + "' is not a share between 0 and 1 (the training part's, such as 0.7)";
+        return false;
+    }
+    line.hasSplit = true;
+    return true;
+}
+
+bool StoreMissing(CommandLine& line, const Given& g, std::string& error) {
+    if (g.value != "drop" && g.value != "refuse") {
+        error = g.name + ": '" + g.value + "' is neither drop nor refuse";
+        return false;
+    }
+    line.dropMissing = g.value == "drop";
+    return true;
+}
+
+bool StoreHidden(CommandLine& line, const Given& g, std::string& error) {
+    if (!CommandLine::ParseLayers(g.value, line.hidden, error)) {
+        error = "--hidden" + error.substr(std::string("--layers").size());
+        return false;
+    }
+    return true;
+}
+
 struct OptionInfo {
     const char* name;   // the canonical spelling, used in messages
     const char* alias;  // another spelling, or null
@@ -211,7 +268,7 @@ const std::vector<OptionInfo>& Options() {
         {"--version", nullptr, false, true, {Command::None}, StoreFlag<&CommandLine::version>, true},
         {"--layers", nullptr, true, false, {Command::New}, StoreLayers},
         {"--tract", nullptr, true, true, {Command::New}, StoreTract},
-        {"--seed", nullptr, true, false, {Command::New, Command::Train}, StoreSeed},
+        {"--seed", nullptr, true, false, {Command::New, Command::Train, Command::Prepare}, StoreSeed},
         {"--init-wts", nullptr, true, false, {Command::New},
          StoreFinite<&CommandLine::initWts, &CommandLine::hasInitWts>},
         {"--set", nullptr, true, true, {Command::New, Command::Train}, StoreSetting},
@@ -237,6 +294,15 @@ const std::vector<OptionInfo>& Options() {
          {Command::Train, Command::Run, Command::Test, Command::Show, Command::Plot},
          StoreFlag<&CommandLine::lenient>},
         {"--inputs", nullptr, false, false, {Command::Run}, StoreFlag<&CommandLine::inputColumns>},
+        {"--inputs", nullptr, true, false, {Command::Prepare}, StoreNames<&CommandLine::inputNames>},
+        {"--target", nullptr, true, false, {Command::Prepare}, StoreFile<&CommandLine::target>},
+        {"--categorical", nullptr, true, false, {Command::Prepare}, StoreNames<&CommandLine::categorical>},
+        {"--scale", nullptr, true, false, {Command::Prepare}, StoreScale},
+        {"--split", nullptr, true, false, {Command::Prepare}, StoreSplit},
+        {"--missing", nullptr, true, false, {Command::Prepare}, StoreMissing},
+        {"--for", nullptr, true, false, {Command::New}, StoreFile<&CommandLine::prepFor>},
+        {"--hidden", nullptr, true, false, {Command::New}, StoreHidden},
+        {"--prep", nullptr, true, false, {Command::Train, Command::Run, Command::Test}, StoreFile<&CommandLine::prep>},
         {"--patterns", nullptr, true, true, {Command::Plot, Command::Studio}, StorePatternFile},
         {"--port", nullptr, true, false, {Command::Studio}, StorePort},
         {"--open", nullptr, false, false, {Command::Studio}, StoreFlag<&CommandLine::open>},
@@ -252,18 +318,10 @@ const std::vector<OptionInfo>& Options() {
         {"--pattern", nullptr, true, false, {Command::Plot}, StoreWhole<&CommandLine::pattern, 1>},
         {"--fields", nullptr, false, false, {Command::Plot}, StoreFlag<&CommandLine::fields>},
         {"--resolution", nullptr, true, false, {Command::Plot}, StoreResolution},
-        {"-o", "--output", true, false, {Command::New, Command::Train, Command::Run, Command::Plot},
+        {"-o", "--output", true, false, {Command::New, Command::Train, Command::Run, Command::Plot, Command::Prepare},
          StoreFile<&CommandLine::output>},
     };
     return options;
-}
-
-// The option spelled `name` either way, or null.
-const OptionInfo* FindOption(const std::string& name) {
-    for (const OptionInfo& o : Options()) {
-        if (name == o.name || (o.alias != nullptr && name == o.alias)) return &o;
-    }
-    return nullptr;
 }
 
 bool Applies(const OptionInfo& o, Command c) {
@@ -271,6 +329,19 @@ bool Applies(const OptionInfo& o, Command c) {
         if (a == Command::None || a == c) return true;
     }
     return false;
+}
+
+// The option spelled `name` either way, or null; of two with one name
+// (--inputs), the one of `command`.
+const OptionInfo* FindOption(const std::string& name, Command command) {
+    const OptionInfo* found = nullptr;
+    for (const OptionInfo& o : Options()) {
+        if (name == o.name || (o.alias != nullptr && name == o.alias)) {
+            if (Applies(o, command)) return &o;
+            if (found == nullptr) found = &o;
+        }
+    }
+    return found;
 }
 
 struct CommandInfo {
@@ -285,7 +356,7 @@ constexpr CommandInfo kCommands[] = {
     {Command::Info, "info", 0, 0}, {Command::New, "new", 0, 0},   {Command::Train, "train", 2, 0},
     {Command::Run, "run", 2, 0},   {Command::Test, "test", 2, 0}, {Command::Show, "show", 1, 1},
     {Command::Plot, "plot", 0, 0},
-    {Command::Studio, "studio", 0, 1},
+    {Command::Studio, "studio", 0, 1}, {Command::Prepare, "prepare", 1, 0},
 };
 
 struct PictureInfo {
@@ -436,7 +507,7 @@ bool ReadOption(int argc, const char* const* argv, int& i, CommandLine& line, Wo
         value = arg.substr(equals + 1);
         inlineValue = true;
     }
-    const OptionInfo* option = FindOption(name);
+    const OptionInfo* option = FindOption(name, line.command);
     if (option == nullptr) {
         error = "unknown option '" + name + "'";
         return false;
@@ -492,7 +563,7 @@ bool ReadWords(int argc, const char* const* argv, CommandLine& line, Words& word
 bool StoreOptions(const std::vector<Given>& options, CommandLine& line, std::string& error) {
     std::set<std::string> seen;
     for (const Given& g : options) {
-        const OptionInfo& option = *FindOption(g.name);
+        const OptionInfo& option = *FindOption(g.name, line.command);
         if (!Applies(option, line.command)) {
             error = "option '" + g.name + "' does not apply to '" + CommandLine::CommandName(line.command) + "'";
             return false;
@@ -513,7 +584,7 @@ bool StoreArguments(const std::vector<std::string>& positional, CommandLine& lin
     const CommandInfo* info = FindCommand(line.command);
     const std::size_t wanted = info != nullptr ? info->arguments : 0;
     const std::size_t optional = info != nullptr ? info->optional : 0;
-    const char* what = wanted == 1 ? "NET" : "NET and PATTERNS";
+    const char* what = line.command == Command::Prepare ? "DATA.csv" : wanted == 1 ? "NET" : "NET and PATTERNS";
     if (positional.size() < wanted) {
         error = name + ": expected " + what;
         return false;
@@ -528,6 +599,10 @@ bool StoreArguments(const std::vector<std::string>& positional, CommandLine& lin
             return false;
         }
     }
+    if (line.command == Command::Prepare) {
+        line.patterns = positional[0];
+        return true;
+    }
     if (wanted >= 1) line.net = positional[0];
     if (wanted >= 2) line.patterns = positional[1];
     if (line.command == Command::Show && positional.size() == 2) line.object = positional[1];
@@ -538,9 +613,31 @@ bool StoreArguments(const std::vector<std::string>& positional, CommandLine& lin
 // What holds between the options and arguments once all are read.
 bool CheckWhole(const CommandLine& line, std::string& error) {
     if (line.command == Command::Plot && !CheckPlotOptions(line, error)) return false;
-    if (line.command == Command::New && line.layers.empty()) {
-        error = "new: --layers is required";
+    if (line.command == Command::New && line.layers.empty() && line.prepFor.empty()) {
+        error = "new: --layers is required (or --for PREFIX.prep.json)";
         return false;
+    }
+    if (!line.prepFor.empty() && (!line.layers.empty() || !line.tracts.empty())) {
+        error = "new: --for sizes the layers itself; give the hidden ones with --hidden, not --layers or --tract";
+        return false;
+    }
+    if (!line.hidden.empty() && line.prepFor.empty()) {
+        error = "--hidden needs --for PREFIX.prep.json (otherwise --layers names every layer)";
+        return false;
+    }
+    if (line.command == Command::Prepare) {
+        if (line.target.empty()) {
+            error = "prepare: --target COLUMN is required";
+            return false;
+        }
+        if (line.output.empty() || line.output == "-") {
+            error = "prepare: -o PREFIX is required (it writes PREFIX.train.txt, PREFIX.test.txt, PREFIX.prep.json)";
+            return false;
+        }
+        if (line.hasSeed && !line.hasSplit) {
+            error = "--seed: prepare draws only the split from it; give --split FRACTION too";
+            return false;
+        }
     }
     for (const CommandLine::TractPair& t : line.tracts) {
         for (const std::uint32_t n : {t.from, t.to}) {

@@ -11,7 +11,7 @@ namespace NorvelHost {
 // The parsed arguments of one run of the program.
 class CommandLine {
 public:
-    enum class Command { None, Info, New, Train, Run, Test, Show, Plot, Studio };
+    enum class Command { None, Info, New, Train, Run, Test, Show, Plot, Studio, Prepare };
     // What plot draws.
     enum class Picture { None, Curve, Net, Weights, Regions, Map };
 
@@ -121,6 +121,20 @@ public:
     bool open = false;
     std::string bind;  // empty: 127.0.0.1
     bool saveOnExit = false;  // Ctrl-C saves unsaved work to NET itself
+
+    // prepare DATA.csv (in `patterns`) -o PREFIX (in `output`)
+    std::string target;                    // --target COLUMN
+    std::vector<std::string> inputNames;   // --inputs COLUMNS
+    std::vector<std::string> categorical;  // --categorical COLUMNS
+    std::string scale = "minmax";          // --scale minmax|standard|none
+    bool hasSplit = false;
+    double split = 0.0;                    // --split FRACTION
+    bool dropMissing = false;              // --missing drop
+    // new --for PREP [--hidden LAYERS]
+    std::string prepFor;
+    std::vector<LayerShape> hidden;
+    // train, run, test: PATTERNS (and --test) are raw CSV files read through --prep
+    std::string prep;
 
     // train, run, test, show: accept a document that does not load the
     // network it describes, as the reader leaves it

@@ -17,7 +17,11 @@ std::string InfoUsage() {
 
 std::string NewUsage() {
     return "usage: norvel new --layers LIST [--tract FROM:TO]... [--seed N] [--init-wts X] [-o OUT]\n"
+           "       norvel new --for PREFIX.prep.json [--hidden LIST] [--seed N] [-o OUT]\n"
            "Builds a new network and writes it as an NNML document.\n"
+           "  --for PREP       the input and output layers as the preparation of data PREP\n"
+           "                   (from prepare) needs them, with the hidden layers of\n"
+           "                   --hidden between (W or WxH each, as --layers)\n"
            "  --layers LIST    layers in order, comma-separated W or WxH: 2,2,1 or 8x8,16,4;\n"
            "                   W and H from 1 to 1000 each (the range of Retrovane.np), so\n"
            "                   the largest layer is 1000x1000; a layer of 1024 nodes is\n"
@@ -80,6 +84,8 @@ std::string TrainUsage() {
            "                   training goes (out at least every tenth of a second, so\n"
            "                   tail -f follows it); '-' is standard output when -o names\n"
            "                   a file\n"
+           "  --prep PREP      PATTERNS and --test FILE are raw CSV files, turned into\n"
+           "                   patterns row by row by the preparation PREP (from prepare)\n"
            "  --pattern-memory MIB\n"
            "                   the memory in MiB that PATTERNS, and --test, may each take\n"
            "                   when held, at 8 bytes a value (default 2048; 512 on 32-bit\n"
@@ -105,6 +111,9 @@ std::string RunUsage() {
            "  --inputs         the pattern's inputs first, before the outputs\n"
            "  --targets        the pattern's targets after the outputs (PATTERNS must\n"
            "                   hold them)\n"
+           "  --prep PREP      PATTERNS is a raw CSV file, prepared row by row by PREP\n"
+           "                   (from prepare); each line then gives after the outputs the\n"
+           "                   predicted class, or the value on the target's own scale\n"
            "  -o OUT           write the lines to OUT instead of standard output\n";
 }
 
@@ -117,7 +126,41 @@ std::string TestUsage() {
            "the accuracy, the predicted class being the largest output (for one output:\n"
            "class 1 when the output is at least 0.5), and the confusion matrix, a row per\n"
            "target class and a column per predicted class.\n"
-           "  --json           the same as one JSON object, numbers with 17 digits\n";
+           "  --json           the same as one JSON object, numbers with 17 digits\n"
+           "  --prep PREP      PATTERNS is a raw CSV file, prepared row by row by PREP\n"
+           "                   (from prepare); the classes are then named by the target's\n"
+           "                   values, and for a numeric target the error is also given on\n"
+           "                   its own scale\n";
+}
+
+std::string PrepareUsage() {
+    return "usage: norvel prepare DATA.csv --target COLUMN [--inputs COLUMNS] [--categorical COLUMNS]\n"
+           "         [--scale minmax|standard|none] [--split FRACTION [--seed N]] [--missing drop]\n"
+           "         -o PREFIX\n"
+           "Turns a CSV file with a header (fields separated by commas, semicolons or tabs;\n"
+           "quoted as RFC 4180 says) into pattern files for the network, and writes how:\n"
+           "PREFIX.train.txt, PREFIX.test.txt (with --split) and PREFIX.prep.json, which\n"
+           "new --for, and train, test and run --prep, apply to new rows. A column is\n"
+           "numeric when its first value is a number, otherwise categorical.\n"
+           "  --target COLUMN  the column to learn: categorical, one output per class\n"
+           "                   (named by its values); numeric, one output, its range in the\n"
+           "                   training part mapped onto 0.1 to 0.9 and back\n"
+           "  --inputs COLUMNS the input columns, comma-separated (default: every other);\n"
+           "                   a categorical one gives one input per value (one-hot)\n"
+           "  --categorical COLUMNS\n"
+           "                   read these columns as categories even where they hold\n"
+           "                   numbers (a target of class numbers, say)\n"
+           "  --scale S        numeric inputs by the training part's statistics: minmax\n"
+           "                   onto 0 to 1 (default), standard (mean 0, deviation 1), none\n"
+           "  --split FRACTION the training part's share, between 0 and 1 (0.7: 70%);\n"
+           "                   stratified by class when the target is categorical; the\n"
+           "                   rest is the test part (default: every row trains)\n"
+           "  --seed N         the seed of the split (default: drawn, and reported)\n"
+           "  --missing drop   leave out rows with a missing (empty, NA, NaN, ?) or\n"
+           "                   unreadable value, and count them (default: refuse them,\n"
+           "                   naming the line and column)\n"
+           "  -o PREFIX        where the three files go\n"
+           "Constant columns and classes of one row are reported.\n";
 }
 
 std::string ShowUsage() {
@@ -201,6 +244,7 @@ std::string ProgramUsage() {
            "\n"
            "Commands:\n"
            "  info                  the installed modules' identification\n"
+           "  prepare DATA.csv      pattern files from a CSV file, and how they were made\n"
            "  new --layers LIST     build a new network\n"
            "  train NET PATTERNS    train a network\n"
            "  run NET PATTERNS      the output activations for every pattern\n"
@@ -215,7 +259,9 @@ std::string ProgramUsage() {
            "Pattern files: one pattern per line, values separated by blanks or commas;\n"
            "blank lines and lines starting with '#' are ignored. A line holds the input\n"
            "layer's node count of values, then (for train and test always, for run\n"
-           "optionally) the output layer's node count of targets.\n"
+           "optionally) the output layer's node count of targets. FANN's training files\n"
+           "(a first line \"patterns inputs outputs\", then a line of inputs and a line of\n"
+           "outputs per pattern) are read as they are.\n"
            "\n"
            "Objects are named as the paradigm names them: General is the network as a\n"
            "whole (\"Eta\", \"Alpha\", \"InitWts\", ...); Layer(i) is layer i; Node(k) node k\n"
@@ -264,6 +310,7 @@ std::string CommandLine::Usage(Command command) {
         case Command::Show: text = ShowUsage(); break;
         case Command::Plot: text = PlotUsage(); break;
         case Command::Studio: text = StudioUsage(); break;
+        case Command::Prepare: text = PrepareUsage(); break;
         case Command::None: text = ProgramUsage(); break;
     }
     return text + CommonUsage();

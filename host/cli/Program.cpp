@@ -165,7 +165,7 @@ bool ApplySettings(const CommandLine& line, NetworkDriver& driver, std::string& 
 // One line of run: [inputs]  outputs  [targets or labels]  [the pattern's
 // error], each group two blanks from the next.
 void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::vector<double>& outputs,
-             bool showError, double error, int digits, std::string& row) {
+             bool showError, double error, int digits, std::string& row, const std::string& answer) {
     row.clear();
     auto values = [digits, &row](const std::vector<double>& list) {
         for (std::size_t k = 0; k < list.size(); ++k) row += (k == 0 ? "" : " ") + NumberText::FormatReal(list[k], digits);
@@ -173,6 +173,8 @@ void RunLine(const CommandLine& line, const PatternFile::Pattern& p, const std::
     };
     if (line.inputColumns) values(p.inputs);
     values(outputs);
+    // Through a preparation: the class the outputs name, or the value.
+    if (!answer.empty()) row += answer + "  ";
     if (line.targetColumns) values(p.targets);
     if (showError) row += NumberText::FormatReal(error, digits);
     while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -237,7 +239,8 @@ int Program::Run(int argc, const char* const* argv) {
         if (standardOutput != nullptr && line.command != CommandLine::Command::Train) standardOutput->StopWhen(signal_);
         // A curve is drawn from logs alone.
         const bool needsModule =
-            line.command != CommandLine::Command::Plot || line.picture != CommandLine::Picture::Curve;
+            (line.command != CommandLine::Command::Plot || line.picture != CommandLine::Picture::Curve) &&
+            line.command != CommandLine::Command::Prepare;
         if (needsModule && !OpenModule(line)) return kFailure;
         return Checked(Dispatch(line));
     } catch (const std::bad_alloc&) {
@@ -262,7 +265,8 @@ int Program::Dispatch(const CommandLine& line) {
     // Every output that can be named is checked before any work: a target
     // that could not be written or replaced is refused now, not after it.
     std::string error;
-    if (line.command != CommandLine::Command::Studio &&
+    // (prepare's -o is a prefix of its three files, which it checks itself.)
+    if (line.command != CommandLine::Command::Studio && line.command != CommandLine::Command::Prepare &&
         !AtomicFile::Check(line.output, AtomicFile::Mode::Replace, error)) {
         return Fail(error);
     }
@@ -275,6 +279,7 @@ int Program::Dispatch(const CommandLine& line) {
         case CommandLine::Command::Show: return Show(line);
         case CommandLine::Command::Plot: return Plot(line);
         case CommandLine::Command::Studio: return Studio(line);
+        case CommandLine::Command::Prepare: return Prepare(line);
         case CommandLine::Command::None: break;
     }
     return Fail("no command given");
@@ -353,6 +358,7 @@ bool Program::ReadPatterns(const CommandLine& line, const std::string& path, con
     if (!input) return false;
     std::istream in(input.get());
     patterns.StopWhen(signal_);
+    if (!line.prep.empty()) patterns.SetPreparation(&preparation_);
     const std::size_t mebibyte = std::size_t{1} << 20;
     const std::size_t most = std::numeric_limits<std::size_t>::max() / mebibyte;
     if (line.patternMemory != 0) {
@@ -386,8 +392,10 @@ int Program::New(const CommandLine& line) {
     std::string error;
     if (!ApplySettings(line, driver, error)) return Fail(error);
 
+    std::vector<CommandLine::LayerShape> layers = line.layers;
+    if (!line.prepFor.empty() && !LayersFor(line, layers, error)) return Fail(error);
     std::vector<Norvel::ULong> slots;
-    for (const CommandLine::LayerShape& shape : line.layers) {
+    for (const CommandLine::LayerShape& shape : layers) {
         Norvel::IDX layer;
         if (!driver.InsertLayer(shape.width, shape.height, layer)) {
             return Fail("layer " + std::to_string(slots.size()) + ": " + driver.Error());
@@ -485,6 +493,7 @@ int Program::Train(const CommandLine& line) {
     NetworkDriver::Ends ends;
     PatternFile patterns;
     PatternFile test;
+    if (!line.prep.empty() && !LoadPreparation(line.prep, error)) return Fail(error);
     if (!LoadWithPatterns(line, PatternFile::Targets::Required, paradigm, ends, patterns, error) ||
         (!line.test.empty() && !ReadTestSet(line, ends, test, error))) {
         return Fail(error);
@@ -619,6 +628,7 @@ int Program::RunPatterns(const CommandLine& line) {
     if (SameFile(line.output, line.net) || SameFile(line.output, line.patterns)) {
         return Fail("-o names an input of run '" + line.output + "'");
     }
+    if (!line.prep.empty() && !LoadPreparation(line.prep, error)) return Fail(error);
     ParadigmModule::ParadigmPtr paradigm = LoadNetwork(line.net, line.lenient, error);
     if (!paradigm) return Fail(error);
     NetworkDriver driver(*paradigm);
@@ -640,6 +650,7 @@ int Program::RunPatterns(const CommandLine& line) {
     // itself ("TSE"); what follows the inputs are labels.
     const bool targets = driver.LearnsFromTargets();
     PatternFile patterns;
+    if (hasPreparation_) patterns.SetPreparation(&preparation_);
     patterns.Begin(in, Document::DisplayName(line.patterns), ends.inputNodes.size(), ends.outputNodes.size(),
                    targets ? PatternFile::Targets::Optional : PatternFile::Targets::Labels);
 
@@ -660,7 +671,8 @@ int Program::RunPatterns(const CommandLine& line) {
         }
         if (targets && patterns.HasTargets()) patternError = Evaluation::SquaredError(outputs, p.targets);
         const bool showError = !targets || patterns.HasTargets();
-        RunLine(line, p, outputs, showError, patternError, digits, row);
+        RunLine(line, p, outputs, showError, patternError, digits, row,
+                hasPreparation_ ? PreparedAnswer(outputs, digits) : std::string());
         total += patternError;
         output.Stream() << row << '\n';
         if (output.Failed()) return Fail(output.Error());
@@ -679,6 +691,7 @@ int Program::Test(const CommandLine& line) {
     std::string error;
     ParadigmModule::ParadigmPtr paradigm;
     NetworkDriver::Ends ends;
+    if (!line.prep.empty() && !LoadPreparation(line.prep, error)) return Fail(error);
     if (!LoadWithEnds(line, paradigm, ends, error)) return Fail(error);
     // The patterns are measured as they are read: none is needed twice.
     std::unique_ptr<InputBuffer> input = OpenInput(line.patterns, error);
@@ -699,16 +712,34 @@ int Program::Test(const CommandLine& line) {
              << std::flush;
         return out_ ? kSuccess : Fail(StandardOutputError(out_));
     }
+    if (hasPreparation_) patterns.SetPreparation(&preparation_);
     patterns.Begin(in, name, ends.inputNodes.size(), ends.outputNodes.size(), PatternFile::Targets::Required);
     NetworkDriver driver(*paradigm);
     Evaluation evaluation(ends.outputNodes.size());
     if (!evaluation.Measure(driver, ends, patterns, name, error)) {
         return Fail(error);
     }
-    const Evaluation::Summary summary = evaluation.Result();
-    out_ << (line.json ? EvaluationReport::Json(summary)
-                       : EvaluationReport::Text(summary, line.precisionGiven ? line.precision : kListingDigits))
-         << std::flush;
+    Evaluation::Summary summary = evaluation.Result();
+    const int digits = line.precisionGiven ? line.precision : kListingDigits;
+    const std::vector<std::string>* classes = nullptr;
+    std::string scaled;
+    if (hasPreparation_ && preparation_.target.categorical) {
+        classes = &preparation_.target.classes;
+    } else if (hasPreparation_) {
+        // A value, not classes, however near 0.1 and 0.9 its targets lie;
+        // its error on the target's own scale says more.
+        summary.classification = false;
+        const double range = (preparation_.target.maximum - preparation_.target.minimum) /
+                             (Preparation::kTargetHigh - Preparation::kTargetLow);
+        const double error = std::sqrt(summary.meanSquaredError) * range;
+        scaled = line.json ? NumberText::FormatReal(error, 17)
+                           : "root mean squared error " + NumberText::FormatReal(error, digits) + " (in " +
+                                 EvaluationReport::Label(preparation_.target.column) + "'s own units)\n";
+    }
+    std::string report = line.json ? EvaluationReport::Json(summary, classes)
+                                   : EvaluationReport::Text(summary, digits, classes) + scaled;
+    if (line.json && !scaled.empty()) report.insert(report.size() - 2, ", \"target_rms_error\": " + scaled);
+    out_ << report << std::flush;
     return out_ ? kSuccess : Fail(StandardOutputError(out_));
 }
 

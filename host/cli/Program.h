@@ -16,6 +16,7 @@
 #include "NetworkView.h"
 #include "ParadigmModule.h"
 #include "PatternFile.h"
+#include "Preparation.h"
 #include "Trainer.h"
 
 namespace NorvelHost {
@@ -112,6 +113,16 @@ private:
     // arguments (ProgramCheck.cpp).
     int Check(int argc, const char* const* argv);
     static std::string CheckUsage();
+    // prepare, and the preparations that new --for and --prep read
+    // (ProgramPrepare.cpp).
+    int Prepare(const CommandLine& line);
+    // Reads the preparation `path` into preparation_.
+    bool LoadPreparation(const std::string& path, std::string& error);
+    // The layers of new --for: the preparation's inputs, --hidden, its outputs.
+    bool LayersFor(const CommandLine& line, std::vector<CommandLine::LayerShape>& layers, std::string& error);
+    // What a pattern's outputs name through --prep: the class, or the value
+    // on the target's own scale.
+    std::string PreparedAnswer(const std::vector<double>& outputs, int digits) const;
 
     // A new paradigm holding the network of the document `net`; null with
     // `error` set when it cannot be read or does not load completely.
@@ -147,6 +158,9 @@ private:
     // reads on from there.
     std::unique_ptr<InputBuffer> netInput_;
     std::string netInputPath_;
+    // --prep's (or new --for's) preparation, once read.
+    Preparation preparation_;
+    bool hasPreparation_ = false;
     const volatile std::sig_atomic_t* signal_ = nullptr;
     const volatile std::sig_atomic_t* again_ = nullptr;
     // Whether the command's output goes straight out (standard output, a

@@ -1,10 +1,13 @@
 #include "PatternFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "NumberText.h"
+#include "PreparedRows.h"
 
 namespace NorvelHost {
 
@@ -53,6 +56,7 @@ struct Line {
 // an end costs neither memory nor time.
 bool ReadValue(std::streambuf& buffer, int& c, double& value, std::string& what) {
     char token[PatternFile::kMaxValueLength];
+    token[0] = '\0';
     std::size_t length = 0;
     while (c != Traits::eof() && c != '\n' && c != ',' && !IsBlank(c)) {
         if (length == PatternFile::kMaxValueLength) {
@@ -135,7 +139,25 @@ bool CheckCount(std::size_t count, std::size_t inputs, std::size_t outputs, Patt
     return false;
 }
 
+// Whether a line is the first line of a FANN training file: three whole
+// numbers, patterns, inputs and outputs.
+bool FannHeader(const Line& line, std::size_t& patterns, std::size_t& inputs, std::size_t& outputs) {
+    if (line.count != 3 || line.values.size() < 3) return false;
+    for (double v : line.values) {
+        if (!(v >= 0.0 && v <= 4294967295.0 && v == std::floor(v))) return false;
+    }
+    patterns = static_cast<std::size_t>(line.values[0]);
+    inputs = static_cast<std::size_t>(line.values[1]);
+    outputs = static_cast<std::size_t>(line.values[2]);
+    return inputs > 0 && outputs > 0;
+}
+
 }  // namespace
+
+PatternFile::PatternFile() = default;
+PatternFile::~PatternFile() = default;
+PatternFile::PatternFile(PatternFile&&) noexcept = default;
+PatternFile& PatternFile::operator=(PatternFile&&) noexcept = default;
 
 void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs,
                         Targets targets) {
@@ -155,6 +177,11 @@ void PatternFile::Begin(std::istream& in, const std::string& name, std::size_t i
     done_ = false;
     passedBound_ = false;
     interrupted_ = false;
+    prepared_.reset();
+    fann_ = false;
+    recognised_ = false;
+    fannPatterns_ = 0;
+    pending_.reset();
 }
 
 bool PatternFile::Fail(const std::string& what, std::string& error) {
@@ -187,16 +214,50 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
         error = name_ + ": cannot be read";
         return false;
     }
+    if (preparation_ != nullptr) return NextPrepared(pattern, error);
     if (!started_ && !SkipByteOrderMark(error)) return false;
-    Line line;
+    if (fann_) return NextFann(pattern, error);
     std::string what;
+    if (pending_) {
+        // The line read ahead while recognising the file: a pattern like any.
+        DataLine ahead = std::move(*pending_);
+        pending_.reset();
+        if (!CheckCount(ahead.count, inputs_, outputs_, targets_, decided_, hasTargets_, what)) {
+            done_ = true;
+            error = Where(name_, ahead.number) + what;
+            return false;
+        }
+        pattern.line = ahead.number;
+        pattern.inputs.assign(ahead.values.begin(), ahead.values.begin() + static_cast<std::ptrdiff_t>(inputs_));
+        pattern.targets.clear();
+        if (hasTargets_) {
+            pattern.targets.assign(ahead.values.begin() + static_cast<std::ptrdiff_t>(inputs_),
+                                   ahead.values.begin() + static_cast<std::ptrdiff_t>(inputs_ + outputs_));
+        }
+        ++found_;
+        line_ = ahead.number + 1;
+        if (!ahead.ended) done_ = true;
+        return true;
+    }
+    Line line;
     for (;; ++line_) {
         const int c = buffer_->sbumpc();
         if (c == Traits::eof()) break;
-        const std::size_t keep =
-            inputs_ + (targets_ == Targets::Labels && !decided_ ? kMaxLabelColumns : outputs_);
-        if (!SplitLine(*buffer_, c, keep, line, what) ||
-            (line.count > 0 && !CheckCount(line.count, inputs_, outputs_, targets_, decided_, hasTargets_, what))) {
+        const std::size_t keep = std::max<std::size_t>(
+            inputs_ + (targets_ == Targets::Labels && !decided_ ? kMaxLabelColumns : outputs_), 3);
+        if (!SplitLine(*buffer_, c, keep, line, what)) return Fail(what, error);
+        // Labels follow the inputs of a paradigm without targets: no FANN file.
+        if (line.count > 0 && !recognised_ && targets_ != Targets::Labels) {
+            recognised_ = true;
+            bool fann = false;
+            DataLine first;
+            first.values = line.values;
+            first.count = line.count;
+            first.ended = line.ended;
+            if (!Recognise(first, fann, what)) return Fail(what, error);
+            if (fann) return NextFann(pattern, error);
+        }
+        if (line.count > 0 && !CheckCount(line.count, inputs_, outputs_, targets_, decided_, hasTargets_, what)) {
             return Fail(what, error);
         }
         if (line.count > 0) {
@@ -210,11 +271,13 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
             pattern.inputs.assign(line.values.begin(), line.values.begin() + static_cast<std::ptrdiff_t>(inputs_));
             pattern.targets.clear();
             if (hasTargets_) {
-                pattern.targets.assign(line.values.begin() + static_cast<std::ptrdiff_t>(inputs_), line.values.end());
+                pattern.targets.assign(line.values.begin() + static_cast<std::ptrdiff_t>(inputs_),
+                                       line.values.begin() + static_cast<std::ptrdiff_t>(inputs_ + outputs_));
             }
             ++found_;
-            // The next call starts on the next line; a last line without a
-            // line end leaves nothing to read.
+            // The next call starts on the next line (or on the line read
+            // ahead); a last line without a line end leaves nothing to read.
+            if (pending_) return true;
             if (line.ended) {
                 ++line_;
             } else {
@@ -235,6 +298,166 @@ bool PatternFile::Next(Pattern& pattern, std::string& error) {
         return false;
     }
     if (found_ == 0) error = name_ + ": holds no patterns";
+    return false;
+}
+
+bool PatternFile::Recognise(const DataLine& line, bool& fann, std::string& what) {
+    std::size_t patterns = 0;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+    Line header;
+    header.values = line.values;
+    header.count = line.count;
+    if (!FannHeader(header, patterns, inputs, outputs)) return true;
+    std::string ignored;
+    const bool plain = CheckCount(3, inputs_, outputs_, targets_, decided_, hasTargets_, ignored);
+    const bool shape = inputs == inputs_ && outputs == outputs_;
+    if (!shape) {
+        if (plain) return true;
+        what = "the first line of a FANN training file for " + Count(inputs, "input") + " and " +
+               Count(outputs, "output") + ", but the network has " + Count(inputs_, "input") + " and " +
+               Count(outputs_, "output");
+        return false;
+    }
+    fann = !plain;
+    if (plain) {
+        // Three values fit a pattern too: the next line tells. A FANN file
+        // goes on with a line of inputs alone.
+        const std::size_t headerLine = line_;
+        const bool ended = line.ended;
+        if (ended) {
+            ++line_;
+            auto ahead = std::make_unique<DataLine>();
+            std::string fault;
+            if (ReadDataLine(*ahead, fault)) {
+                fann = ahead->count == inputs;
+                pending_ = std::move(ahead);
+            } else if (!fault.empty()) {
+                what = fault;
+                return false;
+            }
+        }
+        if (!fann) {
+            // A plain file after all: the first line is its first pattern.
+            line_ = headerLine;
+            return true;
+        }
+    }
+    fann_ = true;
+    fannPatterns_ = patterns;
+    hasTargets_ = true;
+    decided_ = true;
+    if (line.ended && !pending_) ++line_;
+    if (!line.ended) done_ = true;
+    return true;
+}
+
+bool PatternFile::ReadDataLine(DataLine& out, std::string& what) {
+    what.clear();
+    if (pending_) {
+        out = std::move(*pending_);
+        pending_.reset();
+        return true;
+    }
+    Line line;
+    const std::size_t keep = std::max<std::size_t>(inputs_ + outputs_, 3);
+    for (;; ++line_) {
+        const int c = buffer_->sbumpc();
+        if (c == Traits::eof()) return false;
+        if (!SplitLine(*buffer_, c, keep, line, what)) return false;
+        if (line.count > 0) {
+            out.values.swap(line.values);
+            out.count = line.count;
+            out.number = line_;
+            out.ended = line.ended;
+            if (line.ended) ++line_;
+            return true;
+        }
+        if (!line.ended) return false;
+    }
+}
+
+bool PatternFile::NextFann(Pattern& pattern, std::string& error) {
+    DataLine in;
+    std::string what;
+    auto fail = [&](std::size_t number, const std::string& text) {
+        done_ = true;
+        if (Stopped()) {
+            interrupted_ = true;
+            error = name_ + ": interrupted";
+        } else {
+            error = number > 0 ? Where(name_, number) + text : name_ + ": " + text;
+        }
+        return false;
+    };
+    const bool got = !done_ && ReadDataLine(in, what);
+    if (!what.empty()) return fail(line_, what);
+    if (!got) {
+        done_ = true;
+        if (Stopped()) return fail(0, "");
+        if (found_ == fannPatterns_) {
+            if (found_ == 0) error = name_ + ": holds no patterns";
+            return false;
+        }
+        return fail(0, "holds " + Count(found_, "pattern") + ", its first line (FANN's) says " +
+                           std::to_string(fannPatterns_));
+    }
+    if (found_ == fannPatterns_) {
+        return fail(in.number, "more than the " + Count(fannPatterns_, "pattern") + " that its first line announces");
+    }
+    if (in.count != inputs_) {
+        return fail(in.number, "expected the " + ValueCount(inputs_) + " of pattern " + std::to_string(found_ + 1) +
+                                   "'s inputs (FANN's form: a line of inputs, a line of outputs), found " +
+                                   std::to_string(in.count));
+    }
+    DataLine out;
+    if (!in.ended || !ReadDataLine(out, what)) {
+        if (!what.empty()) return fail(line_, what);
+        return fail(in.number, "the inputs of pattern " + std::to_string(found_ + 1) + " have no line of outputs");
+    }
+    if (out.count != outputs_) {
+        return fail(out.number, "expected the " + ValueCount(outputs_) + " of pattern " + std::to_string(found_ + 1) +
+                                    "'s outputs, found " + std::to_string(out.count));
+    }
+    pattern.line = in.number;
+    pattern.inputs.assign(in.values.begin(), in.values.begin() + static_cast<std::ptrdiff_t>(inputs_));
+    pattern.targets.assign(out.values.begin(), out.values.begin() + static_cast<std::ptrdiff_t>(outputs_));
+    ++found_;
+    if (!out.ended) done_ = found_ == fannPatterns_ ? true : done_;
+    return true;
+}
+
+bool PatternFile::NextPrepared(Pattern& pattern, std::string& error) {
+    if (!started_) {
+        started_ = true;
+        prepared_ = std::make_unique<PreparedRows>();
+        if (!prepared_->Begin(*in_, name_, *preparation_, targets_ == Targets::Required, error)) {
+            done_ = true;
+            return false;
+        }
+        if (preparation_->InputWidth() != inputs_ || preparation_->OutputWidth() != outputs_) {
+            done_ = true;
+            error = name_ + ": the preparation gives " + Count(preparation_->InputWidth(), "input") + " and " +
+                    Count(preparation_->OutputWidth(), "output") + ", the network has " + Count(inputs_, "input") +
+                    " and " + Count(outputs_, "output");
+            return false;
+        }
+        hasTargets_ = prepared_->HasTargets();
+        decided_ = true;
+    }
+    std::uint64_t line = 0;
+    if (prepared_->Next(pattern.inputs, pattern.targets, line, error)) {
+        pattern.line = static_cast<std::size_t>(line);
+        ++found_;
+        return true;
+    }
+    done_ = true;
+    if (Stopped()) {
+        interrupted_ = true;
+        error = name_ + ": interrupted";
+        return false;
+    }
+    if (error.empty() && found_ == 0) error = name_ + ": holds no rows";
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,24 @@ namespace NorvelHost {
 // The patterns of a text file: one pattern per line, values separated by
 // blanks or commas, blank lines and lines starting with '#' ignored, a UTF-8
 // byte-order mark at the start skipped. Each line holds the input values
-// and, where the file has them, the targets. The file is read as it comes:
+// and, where the file has them, the targets. FANN's training files are read
+// as they are, recognised by their first line ("patterns inputs outputs",
+// then inputs and outputs on lines of their own), and with a preparation
+// (SetPreparation) the file is a raw CSV file whose rows it turns into
+// patterns. The file is read as it comes:
 // Next gives each pattern as soon as its line has been read, so that a
 // command that needs no pattern twice holds one at a time; Read keeps them
 // all, compactly and within a bound (PatternSet).
+class PreparedRows;
+class Preparation;
+
 class PatternFile {
 public:
+    PatternFile();
+    ~PatternFile();
+    PatternFile(PatternFile&&) noexcept;
+    PatternFile& operator=(PatternFile&&) noexcept;
+
     // One pattern as Next gives it; its vectors keep their room from call
     // to call, so that reading the next pattern allocates nothing.
     struct Pattern {
@@ -69,6 +82,12 @@ public:
     void StopWhen(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
     bool Interrupted() const { return interrupted_; }
 
+    // Read the file as raw CSV rows through `preparation` (null: a pattern
+    // file), from the next Begin on; it must outlive the reading.
+    void SetPreparation(const Preparation* preparation) { preparation_ = preparation; }
+    // Whether the file read is one of FANN's training files.
+    bool Fann() const { return fann_; }
+
     const PatternSet& Patterns() const { return patterns_; }
     bool HasTargets() const { return hasTargets_; }
     // The columns after the inputs, once the first pattern has decided them.
@@ -78,6 +97,20 @@ private:
     bool Fail(const std::string& what, std::string& error);
     bool SkipByteOrderMark(std::string& error);
     bool Stopped() const { return stop_ != nullptr && *stop_ != 0; }
+    bool NextPrepared(Pattern& pattern, std::string& error);
+    // The next line that holds values, or false at the end (`what` empty)
+    // or on a fault (`what` set, the line it is on in line_).
+    struct DataLine {
+        std::vector<double> values;
+        std::size_t count = 0;
+        std::size_t number = 0;
+        bool ended = false;
+    };
+    bool ReadDataLine(DataLine& line, std::string& what);
+    bool NextFann(Pattern& pattern, std::string& error);
+    // Decides at the first line whether the file is FANN's (reading one
+    // line ahead where the first could be a pattern too).
+    bool Recognise(const DataLine& first, bool& fann, std::string& what);
 
     PatternSet patterns_;
     std::streambuf* buffer_ = nullptr;
@@ -95,6 +128,12 @@ private:
     bool passedBound_ = false;
     bool interrupted_ = false;
     const volatile std::sig_atomic_t* stop_ = nullptr;
+    const Preparation* preparation_ = nullptr;
+    std::unique_ptr<PreparedRows> prepared_;
+    bool fann_ = false;
+    bool recognised_ = false;
+    std::size_t fannPatterns_ = 0;  // what its first line announces
+    std::unique_ptr<DataLine> pending_;  // a line read ahead to recognise the file
 };
 
 }  // namespace NorvelHost
