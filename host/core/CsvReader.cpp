@@ -181,12 +181,9 @@ bool CsvReader::ReadRecord(std::vector<std::string>& fields, bool detect, std::s
                 if (afterQuote) {
                     return Fail("field " + std::to_string(count + 1) + ": text after its closing quote", error);
                 }
-                if (c == '"') {
-                    if (!field().empty()) {
-                        return Fail("field " + std::to_string(count + 1) +
-                                        ": a quote inside a field that does not start with one",
-                                    error);
-                    }
+                // A quote opens a quoted field only at its start; inside an
+                // unquoted field (5'11") it is text, as spreadsheets take it.
+                if (c == '"' && field().empty()) {
                     any = true;
                     quoted = true;
                     quoteLine = line_;

@@ -12,7 +12,7 @@ namespace NorvelHost {
 // Records of a CSV file as they come: a header, then one record per line,
 // fields separated by a comma, a semicolon or a tab (whichever the header
 // uses most outside quotes), quoted as RFC 4180 has it ("a ""b""", line
-// breaks inside quotes), CR LF or LF line ends, a UTF-8 byte-order mark at
+// breaks inside quotes; a quote inside an unquoted field is text), CR LF or LF line ends, a UTF-8 byte-order mark at
 // the start skipped, blank lines skipped.
 //
 // Outside input: a field and a record are bounded, so that a line without

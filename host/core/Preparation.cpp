@@ -1,6 +1,8 @@
 #include "Preparation.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "CsvReader.h"
 #include "NumberText.h"
@@ -57,15 +59,16 @@ Preparation::Cell Preparation::Classify(const std::string& field, double& value)
 
 bool Preparation::Bind(const std::vector<std::string>& header, bool targetRequired, Binding& binding,
                        std::string& error) const {
-    auto find = [&](const std::string& name, std::size_t& at) {
-        std::size_t found = 0;
-        for (std::size_t k = 0; k < header.size(); ++k) {
-            if (Trimmed(header[k]) == name) {
-                at = k;
-                ++found;
-            }
-        }
-        return found;
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> columns;  // name: (count, field)
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        auto& c = columns[Trimmed(header[k])];
+        if (c.first++ == 0) c.second = k;
+    }
+    auto find = [&](const std::string& name, std::size_t& at) -> std::size_t {
+        const auto it = columns.find(name);
+        if (it == columns.end()) return 0;
+        at = it->second.second;
+        return it->second.first;
     };
     binding = Binding();
     binding.fields = header.size();

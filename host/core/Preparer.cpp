@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "CsvReader.h"
 #include "NumberText.h"
@@ -71,11 +72,11 @@ bool Preparer::Prepare(std::istream& csv, const std::string& name, const Options
     for (const std::string& h : header) prep.columns.push_back(Preparation::Trimmed(h));
 
     // The columns used, by name: the target first, then the inputs.
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t k = 0; k < prep.columns.size(); ++k) byName[prep.columns[k]].push_back(k);
     auto find = [&](const std::string& wanted, std::size_t& field) {
-        std::vector<std::size_t> at;
-        for (std::size_t k = 0; k < prep.columns.size(); ++k) {
-            if (prep.columns[k] == wanted) at.push_back(k);
-        }
+        const auto named = byName.find(wanted);
+        const std::vector<std::size_t> at = named == byName.end() ? std::vector<std::size_t>() : named->second;
         if (at.size() == 1) {
             field = at[0];
             return true;
@@ -99,6 +100,7 @@ bool Preparer::Prepare(std::istream& csv, const std::string& name, const Options
             if (k != columns[0].field) inputNames.push_back(prep.columns[k]);
         }
     }
+    std::unordered_set<std::size_t> used = {columns[0].field};
     for (const std::string& in : inputNames) {
         Column c;
         c.name = in;
@@ -107,12 +109,10 @@ bool Preparer::Prepare(std::istream& csv, const std::string& name, const Options
             return false;
         }
         if (!find(in, c.field)) return false;
-        for (const Column& other : columns) {
-            if (other.field == c.field) {
-                error = "column " + Shown(in) + (&other == &columns[0] ? " is the target; it cannot be an input too"
-                                                                     : " is named twice among the inputs");
-                return false;
-            }
+        if (!used.insert(c.field).second) {
+            error = "column " + Shown(in) + (c.field == columns[0].field ? " is the target; it cannot be an input too"
+                                                                        : " is named twice among the inputs");
+            return false;
         }
         columns.push_back(std::move(c));
     }
