@@ -122,7 +122,8 @@ TEST(TopovaneLearning, RandomMapsOfBothGridsFollowTheReferenceModel) {
     }
 }
 
-// Radius 0 moves the winner alone; 1e300 makes h 1 everywhere; a schedule
+// Radius 0 (and one whose 2σ² underflows) moves the winner alone; 1e300
+// makes h 1 everywhere; a schedule
 // of length 0 stays at its start values; a σ whose 3σ falls on grid
 // distances takes them in.
 TEST(TopovaneLearning, HostileAndBoundaryRadiiFollowTheReferenceModel) {
@@ -133,6 +134,7 @@ TEST(TopovaneLearning, HostileAndBoundaryRadiiFollowTheReferenceModel) {
     };
     const Case cases[] = {
         {"radius 0", 0.0, 0.0, 100, 0},       {"radius 1e300", 1e300, 1e300, 100, 1},
+        {"radius 1e-200: 2 sigma^2 underflows", 1e-200, 1e-200, 100, 1},
         {"radius 1e300 to 0", 1e300, 0.0, 50, 0}, {"steps 0", 2.0, 0.1, 0, 1},
         {"3 sigma = 1", 1.0 / 3.0, 1.0 / 3.0, 10, 0}, {"3 sigma = 2, hexagonal", 2.0 / 3.0, 2.0 / 3.0, 10, 1},
         {"3 sigma = 3", 1.0, 1.0, 10, 0},

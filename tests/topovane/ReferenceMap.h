@@ -57,7 +57,8 @@ struct ReferenceMap {
         return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
     }
     static double H(double d2, double sigma) {
-        if (!(sigma > 0.0)) return d2 == 0.0 ? 1.0 : 0.0;
+        if (d2 == 0.0) return 1.0;  // 1 at the best unit, whatever σ is
+        if (!(sigma > 0.0)) return 0.0;
         return std::exp(-d2 / (2.0 * sigma * sigma));
     }
     double Fraction() const {
