@@ -46,37 +46,39 @@ ConformanceKit::Network ConformanceKit::Create() const {
 std::vector<ConformanceKit::Result> ConformanceKit::Run(const Options& options) const {
     std::vector<Result> results;
     const std::vector<std::string>& names = CheckNames();
-    const std::string entry = EntryPoints();
-    results.push_back({names[0], entry.empty() ? Status::kPassed : Status::kFailed, entry});
+    results.push_back(RunCheck(0, options));
+    const bool entryPassed = results[0].status == Status::kPassed;
     for (std::size_t i = 1; i < names.size(); ++i) {
-        Result r{names[i], Status::kPassed, std::string()};
-        if (!entry.empty()) {
-            r.status = Status::kSkipped;
-            r.detail = "the module gives no paradigm to check";
-            results.push_back(r);
+        if (!entryPassed) {
+            results.push_back({names[i], Status::kSkipped, "the module gives no paradigm to check"});
             continue;
         }
-        switch (i) {
-            case 1: r.detail = WellFormedCatalogue(); break;
-            case 2: r.detail = Enumeration(); break;
-            case 3: r.detail = Parameters(); break;
-            case 4: r.detail = DocumentRoundTrip(); break;
-            case 5:
-                if (!copier_) {
-                    r.status = Status::kSkipped;
-                    r.detail = "a module's entry points make no copies; the tests check the class's copy";
-                    results.push_back(r);
-                    continue;
-                }
-                r.detail = Copy();
-                break;
-            case 6: r.detail = RandomSessions(options); break;
-            default: r.detail = HostileDocuments(); break;
-        }
-        r.status = r.detail.empty() ? Status::kPassed : Status::kFailed;
-        results.push_back(r);
+        results.push_back(RunCheck(i, options));
     }
     return results;
+}
+
+ConformanceKit::Result ConformanceKit::RunCheck(std::size_t i, const Options& options) const {
+    Result r{CheckNames().at(i), Status::kPassed, std::string()};
+    switch (i) {
+        case 0: r.detail = EntryPoints(); break;
+        case 1: r.detail = WellFormedCatalogue(); break;
+        case 2: r.detail = Enumeration(); break;
+        case 3: r.detail = Parameters(); break;
+        case 4: r.detail = DocumentRoundTrip(); break;
+        case 5:
+            if (!copier_) {
+                r.status = Status::kSkipped;
+                r.detail = "a module's entry points make no copies; the tests check the class's copy";
+                return r;
+            }
+            r.detail = Copy();
+            break;
+        case 6: r.detail = RandomSessions(options); break;
+        default: r.detail = HostileDocuments(); break;
+    }
+    r.status = r.detail.empty() ? Status::kPassed : Status::kFailed;
+    return r;
 }
 
 // The eight functions, the versions of the interfaces this host was built

@@ -47,6 +47,9 @@ public:
     // Every check, in the order of CheckNames(); a check that cannot run
     // (no paradigm to test) is skipped with the reason.
     std::vector<Result> Run(const Options& options) const;
+    // Check number i of CheckNames() alone, as Run runs it once the entry
+    // points passed; a runner may give each check a process of its own.
+    Result RunCheck(std::size_t i, const Options& options) const;
     static const std::vector<std::string>& CheckNames();
 
     using Network = RoundTripSequence::Network;

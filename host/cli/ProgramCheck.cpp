@@ -1,7 +1,17 @@
 // norvel check: the conformance kit (host/check) on a paradigm module, for
 // whoever writes one.
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "ConformanceKit.h"
 #include "PluginLocator.h"
@@ -9,6 +19,82 @@
 #include "Program.h"
 
 namespace NorvelHost {
+
+namespace {
+
+using Kit = NorvelCheck::ConformanceKit;
+
+#if !defined(_WIN32)
+// What one check may take in its own process: a module that hangs or
+// takes memory without bound fails that check instead of the command (and
+// the machine).
+constexpr unsigned kCheckSeconds = 300;
+constexpr rlim_t kCheckBytes = rlim_t(8) << 30;
+
+// Check i in a child process, its result back through a pipe: a module that
+// crashes fails the check it crashed in, named.
+Kit::Result Isolated(const Kit& kit, std::size_t i, const Kit::Options& options) {
+    int fds[2];
+    if (pipe(fds) != 0) return kit.RunCheck(i, options);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return kit.RunCheck(i, options);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kCheckBytes)) {
+            limit.rlim_cur = kCheckBytes;
+            setrlimit(RLIMIT_AS, &limit);
+        }
+#endif
+        alarm(kCheckSeconds);
+        const Kit::Result r = kit.RunCheck(i, options);
+        const std::string message = std::string(1, static_cast<char>('0' + static_cast<int>(r.status))) + r.detail;
+        for (std::size_t at = 0; at < message.size();) {
+            const ssize_t n = write(fds[1], message.data() + at, message.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string message;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            message.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Kit::Result r{Kit::CheckNames().at(i), Kit::Status::kFailed, std::string()};
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        r.detail = signal == SIGALRM ? "did not end within " + std::to_string(kCheckSeconds) + " s"
+                                     : "the module crashed (signal " + std::to_string(signal) + ", " +
+                                           strsignal(signal) + ")";
+        return r;
+    }
+    if (message.empty()) {
+        r.detail = "ended without a result (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+        return r;
+    }
+    r.status = static_cast<Kit::Status>(message[0] - '0');
+    r.detail = message.substr(1);
+    return r;
+}
+#endif
+
+}  // namespace
 
 std::string Program::CheckUsage() {
     return "usage: norvel check MODULE [--sessions N]\n"
@@ -26,7 +112,9 @@ std::string Program::CheckUsage() {
            "  random sessions      random operations keep the round-trip property\n"
            "  hostile documents    refused with nothing changed; damaged ones end\n"
            "The networks are built through the catalogue's own methods: layers by the\n"
-           "method with insertion number 3, tracts by the one with 4.\n"
+           "method with insertion number 3, tracts by the one with 4. Each check runs in\n"
+           "a process of its own (on Windows, in this one): a module that crashes, runs\n"
+           "past 300 s or takes more than 8 GiB fails the check it was in.\n"
            "  --sessions N     random sessions to run (default 300)\n"
            "docs/WRITING-A-PARADIGM.md walks through writing a paradigm module.\n";
 }
@@ -73,7 +161,21 @@ int Program::Check(int argc, const char* const* argv) {
     Norvel::ModuleEntryPoints entry;
     const char* missing = entry.Resolve([&](const char* name) { return loaded.Symbol(name); });
     const NorvelCheck::ConformanceKit kit(entry, missing);
+#if defined(_WIN32)
     const auto results = kit.Run(options);
+#else
+    // Each check in a process of its own, as the kit's Run would run them.
+    out_ << std::flush;
+    err_ << std::flush;
+    std::vector<Kit::Result> results;
+    for (std::size_t i = 0; i < Kit::CheckNames().size(); ++i) {
+        if (i > 0 && results[0].status != Kit::Status::kPassed) {
+            results.push_back({Kit::CheckNames()[i], Kit::Status::kSkipped, "the module gives no paradigm to check"});
+            continue;
+        }
+        results.push_back(Isolated(kit, i, options));
+    }
+#endif
 
     out_ << "Checking " << path << "\n";
     std::string firstFailed;

@@ -3,6 +3,7 @@
 //   BROKEN_ENTRY        the module reports a Paradigms interface it was not built against
 //   BROKEN_PARAMETERS   "Rate" stores a little more than it is given
 //   BROKEN_ENUMERATION  ExistsObject denies the last node of every layer
+//   BROKEN_CRASH        writing "Label" ends the process
 #include "MiniNet.h"
 #include "norvel/ModuleEntryPoints.h"
 
@@ -11,6 +12,9 @@ namespace {
 class Broken final : public Norvel::MiniNet {
 public:
     bool SetParameter(Norvel::ULong number, Norvel::IDX object, Norvel::ParInfo* value) override {
+#if defined(BROKEN_CRASH)
+        if (object.GetType() == Norvel::kTypeGeneral && number == kLabel) __builtin_trap();
+#endif
         const bool ok = MiniNet::SetParameter(number, object, value);
 #if defined(BROKEN_PARAMETERS)
         if (ok && object.GetType() == Norvel::kTypeGeneral && number == kRate) rate += 1e-9;
