@@ -150,6 +150,7 @@ private:
     Json PictureOfNetwork(const Json&);
     Json PictureOfRegions(const Json&);
     Json PictureOfTract(const Json&);
+    Json PictureOfMap(const Json&);
     Json Seed(const Json&);
     // A tract's weights as the command line's pictures read them (with
     // `difference`, less the reference's), and how the page names a cell.

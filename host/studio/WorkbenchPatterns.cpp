@@ -36,17 +36,21 @@ bool Workbench::Ends(NetworkDriver::Ends& ends, std::string& error) {
 bool Workbench::ParseSet(UploadedPatterns& set, std::string& error) {
     NetworkDriver::Ends ends;
     if (!Ends(ends, error)) return false;
-    if (set.parsed && set.inputs == ends.inputNodes.size() && set.outputs == ends.outputNodes.size()) {
+    // A paradigm without targets takes the inputs, then labels (0 outputs).
+    const std::size_t outputs = ends.targets ? ends.outputNodes.size() : 0;
+    if (set.parsed && set.inputs == ends.inputNodes.size() && set.outputs == outputs) {
         error = set.error;
         return set.error.empty();
     }
     std::istringstream in(set.text);
     set.inputs = ends.inputNodes.size();
-    set.outputs = ends.outputNodes.size();
+    set.outputs = outputs;
     set.parsed = true;
     set.error.clear();
     NorvelHost::PatternFile file;
-    if (!file.Read(in, set.name, set.inputs, set.outputs, NorvelHost::PatternFile::Targets::Optional, set.error)) {
+    const NorvelHost::PatternFile::Targets mode =
+        ends.targets ? NorvelHost::PatternFile::Targets::Optional : NorvelHost::PatternFile::Targets::Labels;
+    if (!file.Read(in, set.name, set.inputs, set.outputs, mode, set.error)) {
         set.file = NorvelHost::PatternFile();
         error = set.error;
         return false;
@@ -73,7 +77,12 @@ json Workbench::Patterns(const json&) {
         json item = {{"id", s.id}, {"name", s.name}, {"bytes", s.text.size()}, {"fits", fits}};
         if (fits) {
             item["patterns"] = s.file.Patterns().Size();
-            item["targets"] = s.file.HasTargets();
+            item["targets"] = ends_.targets && s.file.HasTargets();
+            item["labels"] = !ends_.targets && s.file.HasTargets();
+            if (!ends_.targets) {
+                list.push_back(item);
+                continue;
+            }
             // As the command line warns: logistic outputs lie between 0 and
             // 1, and a target beyond them can never be approached.
             for (const NorvelHost::PatternSet::Pattern p : s.file.Patterns()) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "CurvePicture.h"
+#include "MapPicture.h"
+#include "MapTally.h"
 #include "NetworkPicture.h"
 #include "NumberText.h"
 #include "PictureSource.h"
@@ -84,7 +86,8 @@ json Workbench::Picture(const json& request) {
     if (kind == "network") return PictureOfNetwork(request);
     if (kind == "regions") return PictureOfRegions(request);
     if (kind == "tract") return PictureOfTract(request);
-    return Fail("\"kind\" is curve, network, regions or tract");
+    if (kind == "map") return PictureOfMap(request);
+    return Fail("\"kind\" is curve, network, regions, tract or map");
 }
 
 // The error curve of the current run.
@@ -147,6 +150,48 @@ json Workbench::PictureOfTract(const json& request) {
     options.fields = request.value("fields", false) && NorvelPictures::WeightsPicture::HasFields(m);
     if (difference) options.title = "Changes of " + m.name + " since the reference";
     return {{"svg", NorvelPictures::WeightsPicture::Draw(m, options)}};
+}
+
+// The output layer's U-matrix as `norvel plot map` draws it; with a
+// pattern set, each unit's hits or majority label.
+json Workbench::PictureOfMap(const json& request) {
+    NorvelHost::PictureSource source(*paradigm_);
+    NorvelPictures::UnitMap map;
+    if (!source.Map(map)) return Fail(source.Error());
+    if (request.contains("set")) {
+        std::string error;
+        NetworkDriver::Ends ends;
+        UploadedPatterns* set = FindSet(request, "set", error);
+        if (set == nullptr || !ParseSet(*set, error) || !Ends(ends, error)) return Fail(error);
+        // Passes forward change the activations, which the page shows: they
+        // are put back afterwards.
+        std::vector<double> kept;
+        if (!driver_->ReadActivations(kept)) return Fail(driver_->Error());
+        NorvelHost::MapTally tally(ends.outputNodes.size());
+        std::vector<double> outputs;
+        for (const NorvelHost::PatternSet::Pattern p : set->file.Patterns()) {
+            if (!driver_->PresentPattern(ends, p.inputs, nullptr) || !driver_->Upsweep() ||
+                !driver_->ReadOutputs(ends, outputs)) {
+                driver_->WriteActivations(kept);
+                return Fail(set->name + ":" + std::to_string(p.line) + ": " + driver_->Error());
+            }
+            const std::size_t winner = NorvelHost::MapTally::Winner(outputs.data(), outputs.size());
+            double label = 0.0;
+            if (p.targets.empty()) {
+                tally.Add(winner);
+            } else if (NorvelHost::MapTally::Label(p.targets.data, p.targets.size, label)) {
+                tally.Add(winner, label);
+            } else {
+                driver_->WriteActivations(kept);
+                return Fail(set->name + ":" + std::to_string(p.line) + ": the " + std::to_string(p.targets.size) +
+                            " values after the inputs name no label (a label is one value, or several one-hot)");
+            }
+        }
+        if (!driver_->WriteActivations(kept)) return Fail(driver_->Error());
+        tally.Fill(map, set->name);
+    }
+    NorvelPictures::MapPicture::Options options;
+    return {{"svg", NorvelPictures::MapPicture::Draw(map, options)}};
 }
 
 }  // namespace NorvelStudio

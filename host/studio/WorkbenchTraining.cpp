@@ -154,7 +154,7 @@ bool Workbench::PrepareRun(const Run& next, const RunRates& rates, std::string& 
         json key = {{"set", id}};
         UploadedPatterns* s = FindSet(key, "set", error);
         if (s == nullptr || !ParseSet(*s, error)) return false;
-        if (!s->file.HasTargets()) {
+        if (ends.targets && !s->file.HasTargets()) {
             error = s->name + ": the patterns hold no targets to learn or test against";
             return false;
         }

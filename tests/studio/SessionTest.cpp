@@ -249,6 +249,75 @@ TEST_P(MiniNetSession, TrainingWithoutLearningMethodsIsRefusedWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Owners, MiniNetSession, kOwners,
                          [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
 
+// A paradigm that learns without targets, driven by the same commands: the
+// self-organising map of 4 inputs and 3x3 units.
+class MapSession : public ::testing::TestWithParam<Owner> {
+protected:
+    void SetUp() override {
+        s = OpenSession(NORVEL_TEST_MAP_MODULE, GetParam());
+        ASSERT_TRUE(s);
+        const unsigned insertLayer = MethodByMeta(*s, 3);
+        const unsigned insertTract = MethodByMeta(*s, 4);
+        Ok(*s, {{"command", "seed"}, {"seed", 1}});
+        Ok(*s, {{"command", "method"}, {"number", insertLayer}, {"arguments", {{"Width", 4}, {"Height", 1}}}});
+        Ok(*s, {{"command", "method"}, {"number", insertLayer}, {"arguments", {{"Width", 3}, {"Height", 3}}}});
+        Ok(*s, {{"command", "method"}, {"number", insertTract}, {"object", TractObject(1, 0)}});
+        // Two clusters, the second labelled 7 and the first 2.
+        std::string inputs, labelled;
+        for (int i = 0; i < 20; ++i) {
+            const double a = 0.1 + 0.01 * (i % 5);
+            const bool second = i % 2 == 1;
+            const std::string row = second ? std::to_string(1 - a) + " " + std::to_string(1 - a) + " 0.9 0.8"
+                                           : std::to_string(a) + " " + std::to_string(a) + " 0.1 0.2";
+            inputs += row + "\n";
+            labelled += row + (second ? " 7\n" : " 2\n");
+        }
+        plain_ = Ok(*s, {{"command", "addPatterns"}, {"name", "plain.txt"}, {"text", inputs}})["id"];
+        labelled_ = Ok(*s, {{"command", "addPatterns"}, {"name", "labelled.txt"}, {"text", labelled}})["id"];
+    }
+    std::unique_ptr<StudioSession> s;
+    unsigned plain_ = 0;
+    unsigned labelled_ = 0;
+};
+
+TEST_P(MapSession, TrainsWithoutTargetsAndDrawsItsMap) {
+    json sets = Ok(*s, {{"command", "patterns"}})["sets"];
+    ASSERT_EQ(sets.size(), 2u);
+    for (const json& set : sets) {
+        EXPECT_TRUE(set["fits"].get<bool>()) << set.dump();
+        EXPECT_FALSE(set["targets"].get<bool>()) << set.dump();
+    }
+    EXPECT_TRUE(sets[1]["labels"].get<bool>());
+    Ok(*s, {{"command", "train"}, {"action", "start"},
+            {"settings", {{"trainSet", labelled_}, {"testSet", plain_}, {"epochs", 5}}}});
+    json run = AwaitRun(*s);
+    EXPECT_EQ(run["state"], "finished") << run.dump();
+    EXPECT_EQ(run["epoch"], 5);
+    EXPECT_GT(run["error"].get<double>(), 0.0);
+    EXPECT_EQ(s->Board().Read(0, 0)["points"].size(), 5u);
+    // 5 epochs of 20 patterns: the schedule stands at step 100 in the document.
+    const std::string document = Ok(*s, {{"command", "document"}})["text"];
+    EXPECT_NE(document.find("<Par Name = \"Step\" Value = \"100\"></Par>"), std::string::npos);
+
+    // The U-matrix, with each unit's majority label: the two clusters' units
+    // carry 2 and 7, and every pattern is classified right.
+    const std::string svg = Ok(*s, {{"command", "picture"}, {"kind", "map"}, {"set", labelled_}})["svg"];
+    std::size_t units = 0;
+    for (std::size_t at = svg.find("data-unit="); at != std::string::npos; at = svg.find("data-unit=", at + 1)) ++units;
+    EXPECT_EQ(units, 9u);
+    EXPECT_NE(svg.find(">2</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">7</text>"), std::string::npos);
+    EXPECT_NE(svg.find("20 of 20 patterns (100%) are right"), std::string::npos) << svg;
+    // Drawing it passed the patterns forward and left the network as it was.
+    EXPECT_EQ(Ok(*s, {{"command", "document"}})["text"], document);
+    EXPECT_EQ(Ok(*s, {{"command", "picture"}, {"kind", "map"}})["svg"].get<std::string>().find("no patterns given") !=
+                  std::string::npos,
+              true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, MapSession, kOwners,
+                         [](const ::testing::TestParamInfo<Owner>& info) { return OwnerName(info.param); });
+
 class RetrovaneSession : public ::testing::TestWithParam<Owner> {
 protected:
     void SetUp() override {

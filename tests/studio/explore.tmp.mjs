@@ -1,4 +1,4 @@
-import { startStudio, launch } from './studio.mjs';
+import { startStudio, launch, until } from './studio.mjs';
 const [norvel, work] = process.argv.slice(2);
 const studio = await startStudio(norvel, ['som.nnml', '--patterns', 'digits.txt'], work);
 const browser = await launch();
@@ -6,10 +6,15 @@ try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => errors.push('console: ' + m.text()));
   await page.goto(studio.url);
-  await page.waitForTimeout(2000);
-  await page.screenshot({ path: work + '/open.png' });
+  await page.waitForSelector('#welcome', { state: 'attached' });
+  await page.waitForTimeout(1000);
+  await page.fill('#epochs', '5');
+  await page.click('#train-start');
+  await page.waitForTimeout(3000);
+  await page.screenshot({ path: work + '/train.png' });
+  console.log(await page.textContent('#train-status'));
+  console.log(await page.textContent('#status').catch(() => ''));
   console.log(errors.join('\n'));
 } finally {
   await browser.close();
