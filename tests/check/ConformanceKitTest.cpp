@@ -1,10 +1,11 @@
 // The conformance kit on every paradigm of the suite: the two modules as a
 // host loads them, the classes linked directly (with their copies), the
-// small test paradigm; and on modules with one fault each, which it must
-// name.
+// small test paradigm; and on modules with one fault each, and the host's
+// fake modules, whose failing check it must name.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,16 @@ TEST(ConformanceKit, NamesTheCheckABrokenModuleFails) {
     struct Case {
         const char* path;
         std::vector<std::string> failed;
+        const char* detail;  // what the first failure says
     };
     const Case cases[] = {
-        {NORVEL_TEST_BROKEN_ENTRY, {"entry points"}},
-        {NORVEL_TEST_BROKEN_PARAMETERS, {"parameters"}},
-        {NORVEL_TEST_BROKEN_ENUMERATION, {"enumeration"}},
+        {NORVEL_TEST_BROKEN_ENTRY, {"entry points"}, "GetParadigmsVersion gives 16777218"},
+        {NORVEL_TEST_BROKEN_PARAMETERS, {"parameters"}, "\"Rate\" of General was written"},
+        {NORVEL_TEST_BROKEN_ENUMERATION, {"enumeration"}, "is walked, but ExistsObject denies it"},
+        // The host's fake modules: each fails at its entry points.
+        {NORVEL_TEST_FAKE_EMPTY, {"entry points"}, "CreateParadigm gives null"},
+        {NORVEL_TEST_FAKE_INCOMPLETE, {"entry points"}, "does not export GetReference"},
+        {NORVEL_TEST_FAKE_VERSION, {"entry points"}, "GetParadigmsVersion gives 16777218"},
     };
     for (const Case& c : cases) {
         NorvelHost::PluginModule module;
@@ -116,6 +122,10 @@ TEST(ConformanceKit, NamesTheCheckABrokenModuleFails) {
         const std::vector<std::string> failed = Failed(results);
         ASSERT_FALSE(failed.empty()) << c.path << ":\n" << Report(results);
         EXPECT_EQ(failed.front(), c.failed.front()) << c.path << ":\n" << Report(results);
+        const auto first = std::find_if(results.begin(), results.end(), [](const ConformanceKit::Result& r) {
+            return r.status == ConformanceKit::Status::kFailed;
+        });
+        EXPECT_NE(first->detail.find(c.detail), std::string::npos) << c.path << ":\n" << Report(results);
     }
 }
 
