@@ -113,8 +113,10 @@ if(NOT strict STREQUAL out OR NOT strict MATCHES "Eta = 0\\.6")
 endif()
 
 string(REPEAT "x" 1100000 long)
-damaged(tag_too_long "<Par Name = \"TSE\" Value = \"0\">" "<Par Name = \"TSE${long}\" Value = \"0\">"
-  [=[: not a complete network document: byte 1048629 \(line 3\): a tag's text is longer than the reader's limit kNnmlMaxTextLength = 1048576 characters]=]
+# (After Epochs and TSE, which only Retrovane's General object has both of:
+# the module is chosen before the long tag.)
+damaged(tag_too_long "<Par Name = \"Eta\" Value = \"0.6\">" "<Par Name = \"Eta${long}\" Value = \"0.6\">"
+  [=[: not a complete network document: byte 1048666 \(line 4\): a tag's text is longer than the reader's limit kNnmlMaxTextLength = 1048576 characters]=]
   LENIENT_FAILS)
 
 # A tract that the storage bound refuses: its size and the bound are named.
