@@ -4,7 +4,8 @@
 // is driven as train and run drive it (the sweep rule, a pass forward) and
 // saved, and a strictly loaded one must load back strictly from what was
 // saved. The same bytes go through the pattern-file reader, with the layer
-// sizes taken from the first byte.
+// sizes taken from the first byte, and through the CSV preparation, its
+// target column and options taken from the first byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "CsvReader.h"
 #include "Document.h"
 #include "InputBuffer.h"
 #include "NetworkDriver.h"
 #include "PatternFile.h"
+#include "Preparer.h"
 #include "RetrovaneParadigm.h"
 #include "SweepRule.h"
 
@@ -63,6 +66,25 @@ void ReadPatterns(const std::string& text, std::uint8_t shape) {
     file.Read(in, "fuzz.txt", inputs, outputs == 0 ? 1 : outputs, targets, error);
 }
 
+void PrepareCsv(const std::string& text, std::uint8_t mode) {
+    std::istringstream header(text);
+    NorvelHost::CsvReader reader;
+    std::string error;
+    if (!reader.Begin(header, "fuzz.csv", error) || reader.Header().empty()) return;
+    NorvelHost::Preparer::Options options;
+    options.target = reader.Header()[mode % reader.Header().size()];
+    if (mode & 0x10) options.categorical.push_back(options.target);
+    options.scale = mode & 0x20 ? NorvelHost::Preparation::Scale::Standard : NorvelHost::Preparation::Scale::MinMax;
+    options.split = mode & 0x40 ? 0.7 : 0.0;
+    options.hasSeed = true;
+    options.seed = 1;
+    options.dropMissing = (mode & 0x80) != 0;
+    options.bound = std::size_t{1} << 20;
+    std::istringstream csv(text);
+    NorvelHost::Preparer::Result result;
+    NorvelHost::Preparer::Prepare(csv, "fuzz.csv", options, result, error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadDocument(text, false);
     LoadDocument(text, true);
     ReadPatterns(text, size > 0 ? data[0] : 0);
+    PrepareCsv(text, size > 0 ? data[0] : 0);
     return 0;
 }
