@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 #include "Logistic.h"
 #include "NetworkDriver.h"
 #include "RetrovaneNet.h"
@@ -129,6 +133,33 @@ void HandWrittenStep(benchmark::State& state) {
     benchmark::DoNotOptimize(tse);
 }
 
+// One pair of a row pair's values read and written: c *= m; w += c.
+inline void Touch(double* w, double* c, double m) {
+#if defined(__SSE2__)
+    const __m128d change = _mm_mul_pd(_mm_loadu_pd(c), _mm_set1_pd(m));
+    _mm_storeu_pd(c, change);
+    _mm_storeu_pd(w, _mm_add_pd(_mm_loadu_pd(w), change));
+#else
+    for (int j = 0; j < 2; ++j) {
+        c[j] *= m;
+        w[j] += c[j];
+    }
+#endif
+}
+
+// A whole block's values in one stream, in vectors as wide as the engine's
+// widest (it learns with AVX where the processor has it).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx"))) void TouchAllAvx(double* __restrict w, double* __restrict c, std::size_t n,
+                                                  double m) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double change = c[i] * m;
+        c[i] = change;
+        w[i] += change;
+    }
+}
+#endif
+
 // What a step of a large chain cannot go below: every tract's weights and
 // changes read and written once, in the engine's own blocks (Tract: the same
 // layout, the same places in the block), with one multiply and one add per
@@ -150,16 +181,32 @@ void MemoryFloor(benchmark::State& state, std::size_t topology) {
     benchmark::DoNotOptimize(given);
     // A local whose address is never taken: the stores cannot change it.
     const double momentum = given;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    const bool avx = __builtin_cpu_supports("avx");
+#endif
     for (auto _ : state) {
         for (Tract& tract : tracts) {
             const TractView v = tract.View();
-            const std::size_t values = (v.rows + (v.rows & 1u)) * v.cols;
-            double* __restrict const w = v.weights;
-            double* __restrict const c = v.changes;
-            for (std::size_t i = 0; i < values; ++i) {
-                const double change = c[i] * momentum;
-                c[i] = change;
-                w[i] += change;
+            const std::size_t pairs = (v.rows + 1) / 2;
+            const std::size_t stride = 2 * v.cols;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+            if (avx) {
+                TouchAllAvx(v.weights, v.changes, pairs * stride, momentum);
+                continue;
+            }
+#endif
+            // In the kernels' order: four pairs of rows at a time, column by
+            // column, a pair of values to a load.
+            std::size_t p = 0;
+            for (; p + 4 <= pairs; p += 4) {
+                double* const w = v.weights + p * stride;
+                double* const c = v.changes + p * stride;
+                for (std::size_t s = 0; s < v.cols; ++s) {
+                    for (std::size_t q = 0; q < 4; ++q) Touch(w + q * stride + 2 * s, c + q * stride + 2 * s, momentum);
+                }
+            }
+            for (; p < pairs; ++p) {
+                for (std::size_t s = 0; s < v.cols; ++s) Touch(v.weights + p * stride + 2 * s, v.changes + p * stride + 2 * s, momentum);
             }
         }
         benchmark::ClobberMemory();
