@@ -86,13 +86,13 @@ class _Pool:
         env = dict(os.environ)
         env["PYTHONPATH"] = package_root + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
         self._processes = []
-        payload = pickle.dumps(setup, protocol=pickle.HIGHEST_PROTOCOL)
+        # Sent by each worker's thread: a worker reads it once its Python has
+        # started, and the workers start side by side.
+        self._payload = pickle.dumps(setup, protocol=pickle.HIGHEST_PROTOCOL)
         try:
             for _ in range(workers):
-                p = subprocess.Popen([sys.executable, "-m", "norvel._worker"], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, env=env)
-                self._processes.append(p)
-                _send(p.stdin, payload)
+                self._processes.append(subprocess.Popen([sys.executable, "-m", "norvel._worker"],
+                                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env))
         except BaseException:
             self.close()
             raise
@@ -104,6 +104,12 @@ class _Pool:
         failures = []
 
         def serve(process):
+            try:
+                _send(process.stdin, self._payload)
+            except OSError as error:
+                with lock:
+                    failures.append("a worker process ended (%s)" % error)
+                return
             while True:
                 with lock:
                     if not pending or failures:
