@@ -508,7 +508,7 @@ int Program::Train(const CommandLine& line) {
     if (!ApplySettings(line, driver, error)) return Fail(error);
     if (!driver.PrepareSweeps()) return Fail(driver.Error());
 
-    if (driver.LearnsFromTargets()) WarnOfTargets(line, patterns);
+    if (driver.LearnsFromTargets()) WarnOfTargets(line, patterns, *paradigm);
     Trainer::Settings settings = SettingsFor(line);
     settings.stop = signal_;
     if (line.shuffle && !line.hasSeed) err_ << "shuffling with --seed " << settings.seed << '\n';
@@ -609,15 +609,24 @@ bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* l
     return true;
 }
 
-void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns) {
-    // Logistic outputs lie between 0 and 1: a target beyond them can never be
-    // approached, and the error never falls below the distance.
+void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns, Norvel::Paradigm& paradigm) {
+    // The outputs lie in the range the catalogue gives a node's "Act" (0 to
+    // 1 for logistic units): a target beyond it can never be approached, and
+    // the error never falls below the distance.
+    NetworkDriver driver(paradigm);
+    Norvel::ULong act = 0;
+    if (!driver.FindParameter(Norvel::kTypeNode, "Act", act)) return;
+    const Norvel::ParInfo* entry = (*paradigm.GetParameterInfo(Norvel::kTypeNode, 0))[act];
+    const double low = entry->GetLow();
+    const double high = entry->GetHigh();
+    if (!(low < high)) return;
     for (const PatternSet::Pattern p : patterns.Patterns()) {
         for (const double t : p.targets) {
-            if (t >= 0.0 && t <= 1.0) continue;
+            if (t >= low && t <= high) continue;
             err_ << "norvel: warning: " << Document::DisplayName(line.patterns) << ":" << p.line << ": the target "
-                 << NumberText::FormatReal(t, 6)
-                 << " lies outside the outputs' range from 0 to 1, which they never leave\n";
+                 << NumberText::FormatReal(t, 6) << " lies outside the outputs' range from "
+                 << NumberText::FormatReal(low, 6) << " to " << NumberText::FormatReal(high, 6)
+                 << ", which they never leave\n";
             return;
         }
     }

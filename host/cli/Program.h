@@ -79,7 +79,7 @@ private:
     // replaces the target only when both are complete.
     int WriteTrained(const CommandLine& line, Trainer& trainer, AtomicFile& output, AtomicFile* log, bool interrupted);
     // A warning naming the first target that no output can approach.
-    void WarnOfTargets(const CommandLine& line, const PatternFile& patterns);
+    void WarnOfTargets(const CommandLine& line, const PatternFile& patterns, Norvel::Paradigm& paradigm);
     // Which network the run writes, for messages.
     static std::string TrainedNetwork(const CommandLine& line, const Trainer& trainer, bool interrupted);
     // Refuses outputs of train that name one of its inputs or each other.
