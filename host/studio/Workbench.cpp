@@ -8,11 +8,6 @@
 
 namespace NorvelStudio {
 
-using nlohmann::json;
-using Norvel::IDX;
-using Norvel::ParInfo;
-using Norvel::ULong;
-using NorvelHost::NetworkDriver;
 using namespace WorkbenchShared;
 
 Workbench::Workbench(NorvelHost::ParadigmModule& module, std::string netPath, Limits limits, ProgressBoard& board)

@@ -10,11 +10,6 @@
 
 namespace NorvelStudio {
 
-using nlohmann::json;
-using Norvel::IDX;
-using Norvel::ParInfo;
-using Norvel::ULong;
-using NorvelHost::NetworkDriver;
 using namespace WorkbenchShared;
 
 // ---- patterns

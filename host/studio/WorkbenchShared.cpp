@@ -9,10 +9,6 @@
 namespace NorvelStudio {
 namespace WorkbenchShared {
 
-using nlohmann::json;
-using Norvel::IDX;
-using Norvel::ULong;
-
 const IDX& General() {
     static const IDX general(Norvel::kTypeGeneral, 0);
     return general;

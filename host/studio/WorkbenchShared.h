@@ -8,12 +8,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "NetworkDriver.h"
 #include "norvel/IDX.h"
+#include "norvel/ParInfo.h"
 
 // What the workbench's files share: the bounds of its answers, the General
 // object, and the reading of a command's fields.
 namespace NorvelStudio {
 namespace WorkbenchShared {
+
+// The names every workbench file uses.
+using nlohmann::json;
+using Norvel::IDX;
+using Norvel::ParInfo;
+using Norvel::ULong;
+using NorvelHost::NetworkDriver;
 
 constexpr int kDigits = 17;
 // Values of one layer that an answer carries at most.

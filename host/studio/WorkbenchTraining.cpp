@@ -9,13 +9,8 @@
 
 namespace NorvelStudio {
 
-using nlohmann::json;
-using Norvel::IDX;
-using Norvel::ParInfo;
-using Norvel::ULong;
-using NorvelHost::NetworkDriver;
-using NorvelHost::Trainer;
 using namespace WorkbenchShared;
+using NorvelHost::Trainer;
 
 namespace {
 
