@@ -13,9 +13,10 @@ network ``norvel train`` makes from the same start, data and options.
 """
 
 from ._error import Error
-from ._network import Layer, Network, Tract, History, curve, load, loads, module_dir, new, paradigms
+from ._network import (Layer, Network, Prepared, Tract, History, curve, load, loads, module_dir, new, paradigms,
+                       prepare)
 from ._pictures import Picture
 from ._sweep import sweep, SweepResult
 
-__all__ = ["Error", "Layer", "Network", "Tract", "History", "Picture", "SweepResult", "curve", "load", "loads",
-           "module_dir", "new", "paradigms", "sweep"]
+__all__ = ["Error", "Layer", "Network", "Prepared", "Tract", "History", "Picture", "SweepResult", "curve", "load",
+           "loads", "module_dir", "new", "paradigms", "prepare", "sweep"]

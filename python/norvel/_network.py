@@ -388,3 +388,26 @@ def curve(runs, log=False, goal=None, title=""):
             entry["test_error"] = list(run["test_error"])
         prepared.append(entry)
     return Picture(_norvel.picture_curve(prepared, log, goal, title), "curve")
+
+
+class Prepared(dict):
+    """A CSV file as arrays (``X``, ``Y``, with a split ``test_X``,
+    ``test_Y``), its ``classes`` where the target names them, and the
+    ``preparation`` (JSON, as ``norvel prepare`` writes it) that applies the
+    same scaling to new files."""
+
+    @property
+    def test(self):
+        return (self["test_X"], self["test_Y"]) if "test_X" in self else None
+
+
+def prepare(path, target, inputs=None, categorical=None, scale="minmax", split=0.0, seed=None, drop_missing=False):
+    """A CSV file with a header into training arrays, as ``norvel prepare``
+    makes them: the ``target`` column and the ``inputs`` (default every other
+    column) by name; numeric inputs scaled (``"minmax"``, ``"standard"`` or
+    ``"none"``) by the training part's statistics, categorical ones one-hot;
+    a categorical target one-hot, a numeric one mapped into the outputs'
+    range; with ``split`` (the training part's share) a test part, stratified
+    by class, drawn with ``seed``."""
+    return Prepared(_norvel.prepare(path, target, list(inputs or []), list(categorical or []), scale, float(split),
+                                    seed, drop_missing))

@@ -12,6 +12,8 @@ namespace NorvelPython {
 void BindPictures(pybind11::module_& module, pybind11::class_<Network>& network);
 // One run of a sweep and the plan of runs (host/core's SweepRun, SweepPlan).
 void BindSweeps(pybind11::module_& module);
+// CSV files into arrays (host/core's Preparer).
+void BindPrepare(pybind11::module_& module);
 
 }  // namespace NorvelPython
 

@@ -386,4 +386,5 @@ PYBIND11_MODULE(_norvel, m) {
 
     BindPictures(m, network);
     BindSweeps(m);
+    BindPrepare(m);
 }
