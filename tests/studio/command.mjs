@@ -37,7 +37,8 @@ async function studio(args) {
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { err += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  for (let i = 0; i < 300 && !/^studio: \S+$/m.test(out); i++) await sleep(20);
+  // A large network takes a while to load (seconds in a sanitized build).
+  for (let i = 0; i < 3000 && !/^studio: \S+$/m.test(out); i++) await sleep(20);
   const url = (out.match(/^studio: (\S+)$/m) || [])[1];
   assert.ok(url, `no address printed: ${out} ${err}`);
   return { child, url, exited, stderr: () => err };

@@ -74,7 +74,8 @@ try {
   await page.click('#forward');
   await until(page, () => document.querySelector('#forward-result').textContent.includes('outputs'));
   const curveBox = await page.locator('#curve svg').boundingBox();
-  assert.ok(curveBox.y + curveBox.height <= 800, `the curve ends at ${curveBox.y + curveBox.height} px`);
+  // Above the fold: above the status bar at the foot of the window.
+  assert.ok(curveBox.y + curveBox.height <= 770, `the curve ends at ${curveBox.y + curveBox.height} px`);
   const smallest = await page.evaluate(() => Math.min(...[...document.querySelectorAll('#curve svg text:not(.legend), #diagram svg text')]
     .map((t) => t.getBoundingClientRect().height).filter((h) => h > 0)));
   if (shots) {
@@ -103,6 +104,18 @@ try {
     return found;
   });
   assert.deepEqual(overlaps, []);
+
+  // A node's form: its own methods, then General's under a heading that says
+  // they act on the network with the node active; each says what it acts on.
+  await page.click('#tree > li > ul > li:nth-child(1) > .twist');
+  await page.waitForSelector('#tree > li > ul > li:nth-child(1) > ul > li .item');
+  await page.click('#tree > li > ul > li:nth-child(1) > ul > li:nth-child(1) .item');
+  await until(page, () => document.querySelector('#object-title').textContent.startsWith('Node'));
+  const nodeName = (await page.textContent('#object-title')).replace(/^Node: /, '');
+  assert.equal(await page.textContent('#object-methods .methods-of'), `The network's methods, with ${nodeName} as the active object`);
+  const descs = await page.evaluate(() => [...document.querySelectorAll('#object-methods .methods-of ~ .method .desc')].map((d) => d.textContent));
+  assert.ok(descs.length > 0);
+  for (const d of descs) assert.ok(d.endsWith(`acts on the network, with ${nodeName} active`), d);
 
   // Compare with a network of another structure: a notice says so.
   await page.click('#mark');
@@ -143,10 +156,9 @@ try {
     await page.waitForTimeout(150);
   }
   const network = await command(page, { command: 'network' });
-  if (!network.trainable) {
-    await page.click('#train-start');
-    await saysError(page, /cannot be trained/);
-  }
+  assert.equal(network.trainable, false, JSON.stringify(network.tracts));
+  await page.click('#train-start');
+  await saysError(page, /cannot be trained: [^]*Change its layers or tracts/);
 
   // Open: the download and the header take the opened file's name.
   const encoder = path.join(work, 'encoder.nnml');
@@ -199,6 +211,7 @@ try {
   // A cell smaller than a pixel: a click zooms in there; then a cell can be
   // pointed at, and a click picks that very cell.
   assert.match(await page.textContent('#heat-zoom'), /click the map to zoom in/);
+  await page.locator('#heat-view').scrollIntoViewIfNeeded();
   const view = await page.locator('#heat-view').boundingBox();
   await page.mouse.click(view.x + view.width / 2, view.y + view.height / 2);
   await until(page, () => !document.querySelector('#heat-zoom').textContent.includes('zoom in there'));

@@ -340,13 +340,17 @@ async function showObject(object, given) {
   }
   if (!answer.parameters.length) form.append(el('span', { class: 'muted', text: 'This object has no values.' }));
   $('object-form').replaceChildren(form);
-  // The network's own methods (General's) are offered on General; on another
-  // object only those that act on it and can act now.
-  const general = same(object, GENERAL);
-  const methods = [...answer.methods.map((m) => ({ ...m, own: true })),
-    ...answer.generalMethods.filter((m) => general || m.enabled)];
-  $('object-methods').replaceChildren(...methods.map((m) => methodRow(m, answer)));
-  if (!methods.length) $('object-methods').replaceChildren(el('span', { class: 'muted', text: 'No actions.' }));
+  // The object's own methods first; then General's, which act on the
+  // network with this object as the paradigm's active object (one that
+  // needs another kind of object refuses, saying so).
+  const own = answer.methods.map((m) => ({ ...m, own: true }));
+  const rows = own.map((m) => methodRow(m, answer));
+  if (answer.generalMethods.length) {
+    rows.push(el('h3', { class: 'methods-of', text: `The network's methods, with ${answer.name} as the active object` }));
+    rows.push(...answer.generalMethods.map((m) => methodRow(m, answer)));
+  }
+  $('object-methods').replaceChildren(...rows);
+  if (!rows.length) $('object-methods').replaceChildren(el('span', { class: 'muted', text: 'No actions.' }));
 }
 
 function methodRow(m, answer) {
@@ -373,7 +377,8 @@ function methodRow(m, answer) {
   });
   row.append(button);
   for (const [a, input] of inputs) row.append(el('label', { class: 'muted', text: a.name }), input);
-  const on = same(target, GENERAL) ? 'the network' : answer.name;
+  const on = m.own ? (same(target, GENERAL) ? 'the network' : answer.name)
+    : `the network, with ${answer.name} active`;
   row.append(el('span', { class: 'desc', text: `${m.description} — acts on ${on}` }));
   return row;
 }
