@@ -2,7 +2,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 
+#include "NumberText.h"
 #include "Preparation.h"
 
 namespace NorvelHost {
@@ -23,7 +25,17 @@ bool Text(const Json& object, const char* key, std::string& value) {
 bool Number(const Json& object, const char* key, double& value) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return false;
-    value = it->get<double>();
+    // Whole numbers through 32-bit halves: the 32-bit Windows build would
+    // convert 64-bit integers on the x87 unit.
+    if (it->is_number_unsigned()) {
+        value = NumberText::CountToReal(it->get<std::uint64_t>());
+    } else if (it->is_number_integer()) {
+        const std::int64_t whole = it->get<std::int64_t>();
+        const std::uint64_t size = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+        value = whole < 0 ? -NumberText::CountToReal(size) : NumberText::CountToReal(size);
+    } else {
+        value = *it->get_ptr<const Json::number_float_t*>();
+    }
     return std::isfinite(value);
 }
 

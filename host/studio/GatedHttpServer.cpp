@@ -1,15 +1,10 @@
 #include "GatedHttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "SocketCalls.h"
 
 namespace NorvelStudio {
 
@@ -31,11 +26,11 @@ int MillisecondsUntil(Clock::time_point when) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
 }
 
-bool WaitFor(int fd, short events, int milliseconds) {
-    pollfd p{fd, events, 0};
+bool WaitFor(socket_t fd, short events, int milliseconds) {
+    SocketCalls::Poll p{fd, events, 0};
     for (;;) {
-        const int n = poll(&p, 1, milliseconds);
-        if (n < 0 && errno == EINTR) continue;
+        const int n = SocketCalls::PollAll(&p, 1, milliseconds);
+        if (n < 0 && SocketCalls::Interrupted()) continue;
         return n > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
     }
 }
@@ -61,7 +56,7 @@ bool Address(const sockaddr_storage& a, std::string& ip, int& port) {
 // read, then the socket, every read within the request's deadline.
 class GateStream final : public httplib::Stream {
 public:
-    GateStream(int fd, const std::string& buffer, Clock::time_point deadline, int writeSeconds)
+    GateStream(socket_t fd, const std::string& buffer, Clock::time_point deadline, int writeSeconds)
         : fd_(fd), buffer_(buffer), deadline_(deadline), writeMilliseconds_(writeSeconds * 1000) {}
 
     bool is_readable() const override {
@@ -77,18 +72,18 @@ public:
             return static_cast<ssize_t>(n);
         }
         if (!WaitFor(fd_, POLLIN, MillisecondsUntil(deadline_))) return -1;
-        ssize_t n;
-        do n = recv(fd_, ptr, size, 0);
-        while (n < 0 && errno == EINTR);
+        long n;
+        do n = SocketCalls::Receive(fd_, ptr, size, 0);
+        while (n < 0 && SocketCalls::Interrupted());
         if (n > 0) consumed_ += static_cast<std::size_t>(n);
-        return n;
+        return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
-        ssize_t n;
-        do n = send(fd_, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
+        long n;
+        do n = SocketCalls::Send(fd_, ptr, size, SocketCalls::kNoSignal);
+        while (n < 0 && SocketCalls::Interrupted());
+        return static_cast<ssize_t>(n);
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage a{};
@@ -106,7 +101,7 @@ public:
     std::string Leftover() const { return buffer_.substr(offset_); }
 
 private:
-    int fd_;
+    socket_t fd_;
     const std::string& buffer_;
     std::size_t offset_ = 0;
     std::size_t consumed_ = 0;
@@ -134,7 +129,7 @@ bool HeaderIs(const std::string& line, const char* name, std::string& value) {
 
 GatedHttpServer::GatedHttpServer(Limits limits) : limits_(std::move(limits)) {
     new_task_queue = [] { return new RunAtOnce; };
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    if (!SocketCalls::WakePair(wake_)) wake_[0] = wake_[1] = SocketCalls::None();
     gate_ = std::thread([this] { Gate(); });
     for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.workers); ++i) {
         workers_.emplace_back([this] { Work(); });
@@ -143,8 +138,8 @@ GatedHttpServer::GatedHttpServer(Limits limits) : limits_(std::move(limits)) {
 
 GatedHttpServer::~GatedHttpServer() {
     Shutdown();
-    if (wake_[0] >= 0) close(wake_[0]);
-    if (wake_[1] >= 0) close(wake_[1]);
+    if (SocketCalls::Valid(wake_[0])) SocketCalls::Close(wake_[0]);
+    if (SocketCalls::Valid(wake_[1])) SocketCalls::Close(wake_[1]);
 }
 
 void GatedHttpServer::Shutdown() {
@@ -153,10 +148,7 @@ void GatedHttpServer::Shutdown() {
         stopping_ = true;
     }
     ready_.notify_all();
-    if (wake_[1] >= 0) {
-        const char byte = 0;
-        (void)!::write(wake_[1], &byte, 1);
-    }
+    if (SocketCalls::Valid(wake_[1])) SocketCalls::Wake(wake_[1]);
     if (gate_.joinable()) gate_.join();
     for (std::thread& w : workers_) {
         if (w.joinable()) w.join();
@@ -168,10 +160,10 @@ void GatedHttpServer::Shutdown() {
     heads_.clear();
 }
 
-void GatedHttpServer::Close(int fd) {
-    if (fd < 0) return;
-    shutdown(fd, SHUT_RDWR);
-    close(fd);
+void GatedHttpServer::Close(socket_t fd) {
+    if (!SocketCalls::Valid(fd)) return;
+    SocketCalls::ShutdownBoth(fd);
+    SocketCalls::Close(fd);
 }
 
 bool GatedHttpServer::process_and_close_socket(socket_t sock) {
@@ -188,14 +180,11 @@ void GatedHttpServer::Admit(Connection connection) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!stopping_) {
             incoming_.push_back(std::move(connection));
-            connection.fd = -1;
+            connection.fd = SocketCalls::None();
         }
     }
     Close(connection.fd);
-    if (wake_[1] >= 0) {
-        const char byte = 0;
-        (void)!::write(wake_[1], &byte, 1);
-    }
+    if (SocketCalls::Valid(wake_[1])) SocketCalls::Wake(wake_[1]);
 }
 
 bool GatedHttpServer::HeadComplete(Connection& c) const {
@@ -233,14 +222,14 @@ void GatedHttpServer::Refuse(Connection& c, const char* status) {
     const std::string answer = std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\n" +
                                "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\n" + limits_.refusalHeaders + "\r\n" + body;
-    (void)!send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)!SocketCalls::Send(c.fd, answer.data(), answer.size(), SocketCalls::kNoSignal | SocketCalls::kDontWait);
     Close(c.fd);
-    c.fd = -1;
+    c.fd = SocketCalls::None();
 }
 
 void GatedHttpServer::Gate() {
     std::vector<Connection> waiting;  // in the order they came
-    std::vector<pollfd> polled;
+    std::vector<SocketCalls::Poll> polled;
     char chunk[4096];
     for (;;) {
         {
@@ -266,28 +255,25 @@ void GatedHttpServer::Gate() {
             Close(waiting.front().fd);
             waiting.erase(waiting.begin());
         }
-        polled.assign(1, pollfd{wake_[0], POLLIN, 0});
+        polled.assign(1, SocketCalls::Poll{wake_[0], POLLIN, 0});
         Clock::time_point next = Clock::now() + std::chrono::seconds(1);
         for (const Connection& c : waiting) {
-            polled.push_back(pollfd{c.fd, POLLIN, 0});
+            polled.push_back(SocketCalls::Poll{c.fd, POLLIN, 0});
             next = std::min(next, c.deadline);
         }
-        const int n = poll(polled.data(), polled.size(), MillisecondsUntil(next));
-        if (n < 0 && errno != EINTR) break;
-        if (polled[0].revents & POLLIN) {
-            while (::read(wake_[0], chunk, sizeof chunk) > 0) {
-            }
-        }
+        const int n = SocketCalls::PollAll(polled.data(), polled.size(), MillisecondsUntil(next));
+        if (n < 0 && !SocketCalls::Interrupted()) break;
+        if (polled[0].revents & POLLIN) SocketCalls::Drain(wake_[0]);
         const Clock::time_point now = Clock::now();
         std::vector<Connection> still;
         still.reserve(waiting.size());
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             Connection& c = waiting[i];
             if (n > 0 && (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
-                ssize_t got;
-                do got = recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-                while (got < 0 && errno == EINTR);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                long got;
+                do got = SocketCalls::Receive(c.fd, chunk, sizeof chunk, SocketCalls::kDontWait);
+                while (got < 0 && SocketCalls::Interrupted());
+                if (got == 0 || (got < 0 && !SocketCalls::WouldBlock())) {
                     Close(c.fd);
                     continue;
                 }
@@ -358,7 +344,7 @@ void GatedHttpServer::ServeOne(Connection c) {
     // leaves bytes that are no request: its connection ends with it.
     const bool whole = c.bodyKnown && stream.Consumed() == c.headLength + c.bodyLength;
     if (ok && !whole) {
-        shutdown(c.fd, SHUT_WR);
+        SocketCalls::ShutdownWrite(c.fd);
         c.draining = true;
         c.buffer.clear();
         c.deadline = Clock::now() + std::chrono::seconds(std::min(2, limits_.requestSeconds));

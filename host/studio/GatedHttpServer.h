@@ -50,7 +50,7 @@ public:
 
 private:
     struct Connection {
-        int fd = -1;
+        socket_t fd = kNoSocket;
         std::string buffer;  // bytes read and not yet used
         bool started = false;  // the request's first byte has come
         std::chrono::steady_clock::time_point deadline;
@@ -73,10 +73,15 @@ private:
     void Refuse(Connection& c, const char* status);
     void Work();
     void ServeOne(Connection c);
-    static void Close(int fd);
+    static void Close(socket_t fd);
+#if defined(_WIN32)
+    static constexpr socket_t kNoSocket = INVALID_SOCKET;
+#else
+    static constexpr socket_t kNoSocket = -1;
+#endif
 
     Limits limits_;
-    int wake_[2] = {-1, -1};
+    socket_t wake_[2] = {kNoSocket, kNoSocket};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Connection> incoming_;  // to the gate

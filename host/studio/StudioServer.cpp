@@ -1,6 +1,12 @@
 #include "StudioServer.h"
 
-#include <sys/random.h>
+#if defined(_WIN32)
+#  include <winsock2.h>  // before windows.h, which httplib includes too
+#  include <windows.h>
+#  include <bcrypt.h>
+#else
+#  include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -84,6 +90,13 @@ StudioServer::~StudioServer() {
 
 bool StudioServer::MakeToken(std::string& token, std::string& error) {
     unsigned char bytes[32];
+#if defined(_WIN32)
+    // The system's preferred generator, as getrandom is on Linux.
+    if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+        error = "cannot draw a random token: BCryptGenRandom failed";
+        return false;
+    }
+#else
     std::size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -94,6 +107,7 @@ bool StudioServer::MakeToken(std::string& token, std::string& error) {
         }
         got += static_cast<std::size_t>(n);
     }
+#endif
     static const char digits[] = "0123456789abcdef";
     token.clear();
     for (unsigned char b : bytes) {

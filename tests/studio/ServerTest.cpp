@@ -1,11 +1,5 @@
 // The studio's web server against a client that breaks each of its rules:
 // every refusal with its status code, and the session working afterwards.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -16,10 +10,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "SocketCalls.h"
 #include "StudioServer.h"
 #include "StudioSession.h"
 
 using nlohmann::json;
+using NorvelStudio::SocketCalls;
 using NorvelStudio::StudioServer;
 using NorvelStudio::StudioSession;
 
@@ -89,27 +85,28 @@ public:
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd_);
-            fd_ = -1;
+            SocketCalls::Close(fd_);
+            fd_ = SocketCalls::None();
         }
     }
     ~RawClient() {
-        if (fd_ >= 0) close(fd_);
+        if (SocketCalls::Valid(fd_)) SocketCalls::Close(fd_);
     }
     bool Send(const std::string& text) {
-        return fd_ >= 0 && send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+        return SocketCalls::Valid(fd_) &&
+               SocketCalls::Send(fd_, text.data(), text.size(), SocketCalls::kNoSignal) == static_cast<long>(text.size());
     }
     // What the server sends until it closes or `seconds` pass.
     std::string Receive(double seconds) {
         std::string got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (fd_ >= 0) {
+        while (SocketCalls::Valid(fd_)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            SocketCalls::Poll p{fd_, POLLIN, 0};
+            if (SocketCalls::PollAll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[4096];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            const long n = SocketCalls::Receive(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             got.append(buffer, static_cast<std::size_t>(n));
         }
@@ -117,7 +114,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    socket_t fd_ = SocketCalls::None();
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
