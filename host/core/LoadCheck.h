@@ -10,6 +10,7 @@
 
 #include "Coverage.h"
 #include "NnmlGrammar.h"
+#include "NnmlScanner.h"
 #include "norvel/NorvelTypes.h"
 #include "norvel/Paradigm.h"
 
@@ -38,18 +39,20 @@ namespace NorvelHost {
 // document exists in the network, each layer's rows cover its nodes and its
 // Width and Height agree with them, each tract has a row for every pair of
 // nodes, the real General values are finite.
-class LoadCheck {
+class LoadCheck : private Norvel::Nnml::Scanner::Events {
 public:
     // `paradigm` tells which parameters hold numbers; it is what the
     // document is loaded into.
-    LoadCheck(Norvel::Paradigm& paradigm, bool lenient) : paradigm_(paradigm), lenient_(lenient) {}
+    LoadCheck(Norvel::Paradigm& paradigm, bool lenient) : paradigm_(paradigm), lenient_(lenient), scanner_(*this) {}
+    LoadCheck(const LoadCheck&) = delete;
+    LoadCheck& operator=(const LoadCheck&) = delete;
 
     // Sees the next piece of the document; returns how many of its bytes
     // the reader may have (fewer: the document fails there, Problem says why).
     std::size_t See(const char* data, std::size_t size);
 
-    bool SawText() const { return sawText_; }
-    bool SawTag() const { return sawTag_; }
+    bool SawText() const { return scanner_.SawText(); }
+    bool SawTag() const { return scanner_.SawTag(); }
     // Why the input was cut short: "byte N (line L): ..." for a limit of the
     // reader; for a fault of the document, FaultLine() is its line.
     const std::string& Problem() const { return problem_; }
@@ -107,21 +110,20 @@ private:
         Coverage covered;
     };
 
-    // The bytes (LoadWatcher.cpp).
+    // The bytes as the scanner cuts them (LoadWatcher.cpp).
+    bool OnTag(const std::string& text) override;
+    bool OnCell(const char* text, std::size_t size, std::size_t index) override;
+    bool OnRowEnd(std::size_t cells) override;
+    bool OnListEnd(const std::string& kept, bool longer) override;
+    bool OnText() override;
     bool Cut(const std::string& what);
     bool Fault(std::uint64_t line, const std::string& what);
-    void StartTag();
-    bool InTag(char c);
-    bool InList(const char* data, std::size_t size, std::size_t& i);
-    bool InListEnd(char c);
-    bool BetweenTags(char c);
     bool StartList(Element& list);
-    bool Cell(const char* text, std::size_t size);
-    bool EndRow();
     std::string Describe(const Element& e) const;
     // A text from the document as a message quotes it: at most 40
     // characters, control and non-ASCII bytes as '?'.
     static std::string Shown(const std::string& text);
+    const std::string& TagText() const { return *tagText_; }
 
     // What each tag means (LoadTags.cpp).
     bool Tag();
@@ -145,25 +147,12 @@ private:
     std::string LayerMissing(const LayerRecord& layer) const;
     std::string TractMissing(const TractRecord& tract) const;
 
-    // Outside tags; in a tag's text; in a list's cells; in the tag that ends
-    // a list; after the outermost element, or where the reader ends.
-    enum class State { Outside, Tag, List, ListEnd, Done };
     Norvel::Paradigm& paradigm_;
     bool lenient_;
+    Norvel::Nnml::Scanner scanner_;
+    const std::string* tagText_ = nullptr;  // the tag being told
     std::uint64_t faultLine_ = 0;
-    State state_ = State::Outside;
-    std::uint64_t byte_ = 0;
-    std::uint64_t line_ = 1;
-    std::uint64_t at_ = 1;  // the line of the character being seen
-    std::size_t run_ = 0;  // characters of the current tag text, cell, or text outside tags
-    bool blankRun_ = false;
-    std::string tag_;
-    bool listEndLonger_ = false;
-    std::string cell_;
-    std::uint64_t tagLine_ = 1;
-    std::uint64_t rowLine_ = 1;
-    std::size_t rowCells_ = 0;
-    std::size_t rowBytes_ = 0;
+    std::uint64_t rowLine_ = 1;  // where the current row's key is
     // The Par line whose end tag comes next.
     bool parPending_ = false;
     std::uint64_t parLine_ = 0;
@@ -174,8 +163,6 @@ private:
     // The latest record of each layer and tract, as the reader's objects.
     std::map<Norvel::ULong, std::size_t> layerAt_;
     std::map<std::pair<Norvel::ULong, Norvel::ULong>, std::size_t> tractAt_;
-    bool sawText_ = false;
-    bool sawTag_ = false;
     std::string problem_;
 };
 

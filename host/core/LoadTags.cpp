@@ -39,15 +39,15 @@ std::string LoadCheck::Shown(const std::string& text) {
 }
 
 bool LoadCheck::Tag() {
-    if (state_ == State::Done) return Fault(tagLine_, "a tag after the end of the document");
-    const Nnml::TagRole role = Nnml::RoleOf(tag_, parPending_, par_);
+    if (scanner_.Stopped()) return Fault(scanner_.TagLine(), "a tag after the end of the document");
+    const Nnml::TagRole role = Nnml::RoleOf(TagText(), parPending_, par_);
     switch (role) {
         case Nnml::TagRole::kParEnd: return EndParLine();
         case Nnml::TagRole::kNotParEnd: {
             // The reader's load ends here.
-            state_ = State::Done;
-            const std::string shown = Shown(FirstWord(tag_));
-            return Fault(tagLine_, "the Par line of " + Shown(par_.name) + " (line " + std::to_string(parLine_) +
+            scanner_.Stop();
+            const std::string shown = Shown(FirstWord(TagText()));
+            return Fault(scanner_.TagLine(), "the Par line of " + Shown(par_.name) + " (line " + std::to_string(parLine_) +
                                        ") is not closed by </Par> before <" + shown.substr(1, shown.size() - 2) +
                                        ">: the reader stops there");
         }
@@ -57,10 +57,10 @@ bool LoadCheck::Tag() {
     if (open_.empty()) {
         // The outermost tag stands for the network: the reader ends at any other.
         Nnml::ElementTag tag;
-        if (!Nnml::ReadElementTag(tag_, tag) || tag.type != Norvel::kTypeGeneral || tag.isList) {
-            state_ = State::Done;
-            const std::string shown = Shown(FirstWord(tag_));
-            return Fault(tagLine_,
+        if (!Nnml::ReadElementTag(TagText(), tag) || tag.type != Norvel::kTypeGeneral || tag.isList) {
+            scanner_.Stop();
+            const std::string shown = Shown(FirstWord(TagText()));
+            return Fault(scanner_.TagLine(),
                          "the document starts with <" + shown.substr(1, shown.size() - 2) + "> instead of <General>");
         }
         return OpenElement();
@@ -68,8 +68,8 @@ bool LoadCheck::Tag() {
     if (role == Nnml::TagRole::kList) {
         Element& current = open_.back();
         if (current.kind != Kind::Nodes && current.kind != Kind::Connections) {
-            state_ = State::Done;
-            return Fault(tagLine_, "a ParList outside a Nodes or Connections list");
+            scanner_.Stop();
+            return Fault(scanner_.TagLine(), "a ParList outside a Nodes or Connections list");
         }
         return StartList(current);
     }
@@ -80,16 +80,16 @@ bool LoadCheck::Tag() {
 bool LoadCheck::CloseTag() {
     ULong type = Norvel::kTypeNone;
     bool isList = false;
-    const Nnml::Closes closes = Nnml::ReadClosingTag(tag_, type, isList);
+    const Nnml::Closes closes = Nnml::ReadClosingTag(TagText(), type, isList);
     std::size_t match = open_.size();
     if (closes == Nnml::Closes::kCurrent) {
         match = open_.size() - 1;
     } else if (closes == Nnml::Closes::kNothing) {
         // A stray </Par> or </ParList> ends nothing, and harms nothing.
-        const std::string name = FirstWord(tag_).substr(1);
+        const std::string name = FirstWord(TagText()).substr(1);
         if (Nnml::EqualsNoCase(name, "Par") || Nnml::EqualsNoCase(name, "ParList")) return true;
-        const std::string shown = Shown(FirstWord(tag_));
-        return Fault(tagLine_,
+        const std::string shown = Shown(FirstWord(TagText()));
+        return Fault(scanner_.TagLine(),
                      "the closing tag <" + shown.substr(1, shown.size() - 2) + "> names no element of a network");
     }
     for (std::size_t k = open_.size(); closes == Nnml::Closes::kNamed && k-- > 0;) {
@@ -111,22 +111,22 @@ bool LoadCheck::CloseTag() {
     }
     if (match < open_.size()) {
         open_.resize(match);
-        if (open_.empty()) state_ = State::Done;
+        if (open_.empty()) scanner_.Stop();
     }
     return true;
 }
 
 bool LoadCheck::ParLine() {
     parPending_ = true;
-    parLine_ = tagLine_;
-    if (open_.empty()) return Fault(tagLine_, "a Par line outside the General element");
+    parLine_ = scanner_.TagLine();
+    if (open_.empty()) return Fault(scanner_.TagLine(), "a Par line outside the General element");
     if (par_.names > 1 || par_.values > 1) {
         // The reader takes the last of each.
-        return Fault(tagLine_, std::string("a Par line with ") + (par_.names > 1 ? "two Name" : "two Value") +
-                                   " attributes (" + Shown(tag_) + ")");
+        return Fault(scanner_.TagLine(), std::string("a Par line with ") + (par_.names > 1 ? "two Name" : "two Value") +
+                                   " attributes (" + Shown(TagText()) + ")");
     }
     if (!par_.others.empty()) {
-        return Fault(tagLine_, "the Par line of " + par_.name + " has the attribute " + Shown(par_.others[0]) +
+        return Fault(scanner_.TagLine(), "the Par line of " + par_.name + " has the attribute " + Shown(par_.others[0]) +
                                    ", which the reader does not know (a Par line takes Name and Value)");
     }
     Element& current = open_.back();
@@ -136,7 +136,7 @@ bool LoadCheck::ParLine() {
 
 bool LoadCheck::EndParLine() {
     parPending_ = false;
-    if (open_.empty()) state_ = State::Done;
+    if (open_.empty()) scanner_.Stop();
     return true;
 }
 
@@ -145,13 +145,13 @@ bool LoadCheck::Column(Element& list) {
     if (lenient_ || list.record == kNoRecord) return true;
     const ULong type = list.kind == Kind::Nodes ? Norvel::kTypeNode : Norvel::kTypeConnection;
     if (Entry(paradigm_, type, par_.name) == nullptr) {
-        return Fault(tagLine_, Describe(list) + " has a column " + Shown(par_.name) + ", which the paradigm's " +
+        return Fault(scanner_.TagLine(), Describe(list) + " has a column " + Shown(par_.name) + ", which the paradigm's " +
                                    (list.kind == Kind::Nodes ? "nodes" : "connections") +
                                    " do not have: its values would be dropped");
     }
-    const auto seen = list.pars.emplace(par_.name, tagLine_);
+    const auto seen = list.pars.emplace(par_.name, scanner_.TagLine());
     if (!seen.second) {
-        return Fault(tagLine_, Describe(list) + " has a second column " + Shown(par_.name) + " (the first at line " +
+        return Fault(scanner_.TagLine(), Describe(list) + " has a second column " + Shown(par_.name) + " (the first at line " +
                                    std::to_string(seen.first->second) + ")");
     }
     return true;
@@ -167,9 +167,9 @@ bool LoadCheck::CheckPar(Element& current) {
     // A name the catalogue has is read once, the first line winning; others
     // the reader passes over.
     if (entry != nullptr) {
-        const auto seen = current.pars.emplace(name, tagLine_);
+        const auto seen = current.pars.emplace(name, scanner_.TagLine());
         if (!seen.second) {
-            return Fault(tagLine_, "a second Par line for " + name + " in this element (the first at line " +
+            return Fault(scanner_.TagLine(), "a second Par line for " + name + " in this element (the first at line " +
                                        std::to_string(seen.first->second) + ")");
         }
     }
@@ -178,17 +178,17 @@ bool LoadCheck::CheckPar(Element& current) {
     if (kind == Norvel::ParInfo::kString) return true;
     const std::string& value = par_.value;
     if (!Nnml::IsFiniteDecimal(value.data(), value.size())) {
-        return Fault(tagLine_, name + " = " + Shown(value) + " is not a finite number");
+        return Fault(scanner_.TagLine(), name + " = " + Shown(value) + " is not a finite number");
     }
     const double v = Nnml::LeadingReal(value);
     const bool whole = kind == Norvel::ParInfo::kLong || kind == Norvel::ParInfo::kBoolean;
     if (whole && (v < -2147483648.0 || v > 2147483647.0 || v != static_cast<double>(static_cast<std::int32_t>(v)))) {
-        return Fault(tagLine_, name + " = " + Shown(value) + " is not a whole number");
+        return Fault(scanner_.TagLine(), name + " = " + Shown(value) + " is not a whole number");
     }
     if (current.kind == Kind::Layer && (name == "Width" || name == "Height")) {
         LayerRecord& layer = layers_[current.record];
         if (v < 0) {
-            return Fault(tagLine_, name + " = " + Shown(value) + " of " + LayerName(layer.index) +
+            return Fault(scanner_.TagLine(), name + " = " + Shown(value) + " of " + LayerName(layer.index) +
                                        " is negative: a layer's Width and Height count its nodes, from 0");
         }
         (name == "Width" ? layer.width : layer.height) = v;
@@ -198,30 +198,30 @@ bool LoadCheck::CheckPar(Element& current) {
 
 bool LoadCheck::OpenElement() {
     Nnml::ElementTag tag;
-    const std::string word = FirstWord(tag_);
+    const std::string word = FirstWord(TagText());
     const std::string shown = Shown(word);
     const std::string bracketed = "<" + shown.substr(1, shown.size() - 2) + ">";
-    if (!Nnml::ReadElementTag(tag_, tag)) {
+    if (!Nnml::ReadElementTag(TagText(), tag)) {
         // The reader passes the tag over, and with it the element's Par lines.
         switch (tag.fault) {
             case Nnml::ElementTag::kUnknownName:
-                if (Nnml::EqualsNoCase(word, "Par")) return Fault(tagLine_, "a malformed Par line");
-                return Fault(tagLine_, bracketed + " is no element of a network");
+                if (Nnml::EqualsNoCase(word, "Par")) return Fault(scanner_.TagLine(), "a malformed Par line");
+                return Fault(scanner_.TagLine(), bracketed + " is no element of a network");
             case Nnml::ElementTag::kMalformed:
-                return Fault(tagLine_, "the attributes of " + bracketed + " are malformed");
+                return Fault(scanner_.TagLine(), "the attributes of " + bracketed + " are malformed");
             case Nnml::ElementTag::kUnknownAttribute:
-                return Fault(tagLine_, bracketed + " has the attribute " + Shown(tag.attribute) +
+                return Fault(scanner_.TagLine(), bracketed + " has the attribute " + Shown(tag.attribute) +
                                            ", which the reader does not know (it takes Index, ToNode, ToLayer, "
                                            "FromLayer and Name): the element would be passed over");
             case Nnml::ElementTag::kSecondName:
-                return Fault(tagLine_, bracketed + " has a second Name attribute: the element would be passed over");
+                return Fault(scanner_.TagLine(), bracketed + " has a second Name attribute: the element would be passed over");
             default:
-                return Fault(tagLine_, bracketed + " has " + tag.attribute +
+                return Fault(scanner_.TagLine(), bracketed + " has " + tag.attribute +
                                            " of no index path: the element would be passed over");
         }
     }
     if (!tag.repeated.empty()) {
-        return Fault(tagLine_, bracketed + " gives " + tag.repeated[0] + " twice (the reader takes the last)");
+        return Fault(scanner_.TagLine(), bracketed + " gives " + tag.repeated[0] + " twice (the reader takes the last)");
     }
     if (open_.size() >= Nnml::kMaxDepth) {
         return Cut("more elements open than the reader's limit " +
@@ -242,7 +242,7 @@ bool LoadCheck::OpenElement() {
     // implements it says.
     if ((tag.type == Norvel::kTypeModel || tag.type == Norvel::kTypeModule) &&
         (paradigm_.ImplementsWhichObject() & tag.type) == 0) {
-        ok = Fault(tagLine_, "a <" + std::string(Nnml::ElementName(tag.type)) +
+        ok = Fault(scanner_.TagLine(), "a <" + std::string(Nnml::ElementName(tag.type)) +
                                  "> element, but the paradigm implements no objects of that type");
     } else if (e.kind == Kind::Layer) {
         ok = OpenLayer(e, tag);
@@ -250,7 +250,7 @@ bool LoadCheck::OpenElement() {
         ok = OpenTract(e, tag);
     } else if (e.kind == Kind::Nodes) {
         if (parent == Kind::Layer) e.record = open_.back().record;
-        ok = parent == Kind::Layer || Fault(tagLine_, "a Nodes list outside a layer");
+        ok = parent == Kind::Layer || Fault(scanner_.TagLine(), "a Nodes list outside a layer");
     } else if (e.kind == Kind::Connections) {
         ok = OpenConnections(e, tag, parent);
     }
@@ -260,18 +260,18 @@ bool LoadCheck::OpenElement() {
 
 bool LoadCheck::OpenLayer(Element& e, const Nnml::ElementTag& tag) {
     LayerRecord layer;
-    layer.line = tagLine_;
-    layer.byte = byte_;
+    layer.line = scanner_.TagLine();
+    layer.byte = scanner_.Byte();
     bool ok = true;
     std::uint64_t v = 0;
     if (tag.hasIndex && !Nnml::ReadWhole(tag.indexText, kMostIndex, v)) {
-        ok = Fault(tagLine_, "Index = " + Shown(tag.indexText) + " of a layer is not a layer number (0 to " +
+        ok = Fault(scanner_.TagLine(), "Index = " + Shown(tag.indexText) + " of a layer is not a layer number (0 to " +
                                  std::to_string(kMostIndex) + ")");
     }
     layer.index = static_cast<ULong>(v);
     const auto before = layerAt_.find(layer.index);
     if (ok && before != layerAt_.end()) {
-        ok = Fault(tagLine_, "a second element for " + LayerName(layer.index) + " (the first at line " +
+        ok = Fault(scanner_.TagLine(), "a second element for " + LayerName(layer.index) + " (the first at line " +
                                  std::to_string(layers_[before->second].line) + ")");
     }
     e.record = layers_.size();
@@ -301,16 +301,16 @@ bool LoadCheck::LayerOfPath(const std::string& path, ULong& layer) const {
 
 bool LoadCheck::OpenTract(Element& e, const Nnml::ElementTag& tag) {
     TractRecord tract;
-    tract.line = tagLine_;
-    tract.byte = byte_;
+    tract.line = scanner_.TagLine();
+    tract.byte = scanner_.Byte();
     const bool to = !tag.toLayer.empty() && LayerOfPath(tag.toLayer, tract.to);
     const bool from = !tag.fromLayer.empty() && LayerOfPath(tag.fromLayer, tract.from);
-    if (!to || !from) return Fault(tagLine_, "a tract without ToLayer and FromLayer of the form Layer(N)");
+    if (!to || !from) return Fault(scanner_.TagLine(), "a tract without ToLayer and FromLayer of the form Layer(N)");
     bool ok = true;
     const auto key = std::make_pair(tract.to, tract.from);
     const auto before = tractAt_.find(key);
     if (before != tractAt_.end()) {
-        ok = Fault(tagLine_, "a second element for " + TractName(tract.to, tract.from) + " (the first at line " +
+        ok = Fault(scanner_.TagLine(), "a second element for " + TractName(tract.to, tract.from) + " (the first at line " +
                                  std::to_string(tracts_[before->second].line) + ")");
     }
     e.record = tracts_.size();
@@ -321,12 +321,12 @@ bool LoadCheck::OpenTract(Element& e, const Nnml::ElementTag& tag) {
 
 bool LoadCheck::OpenConnections(Element& e, const Nnml::ElementTag& tag, Kind parent) {
     if (parent != Kind::Tract || open_.back().record == kNoRecord) {
-        return Fault(tagLine_, "a Connections list outside a tract");
+        return Fault(scanner_.TagLine(), "a Connections list outside a tract");
     }
     e.record = open_.back().record;
     std::uint64_t v = 0;
     if (tag.hasToNode && !Nnml::ReadWhole(tag.toNodeText, kMostIndex, v)) {
-        return Fault(tagLine_, "ToNode = " + Shown(tag.toNodeText) + " is not a node number (0 to " +
+        return Fault(scanner_.TagLine(), "ToNode = " + Shown(tag.toNodeText) + " is not a node number (0 to " +
                                    std::to_string(kMostIndex) + ")");
     }
     e.toNode = static_cast<ULong>(v);
@@ -345,7 +345,7 @@ bool LoadCheck::OpenConnections(Element& e, const Nnml::ElementTag& tag, Kind pa
         tract.countable = tract.fromNodes > 0 && tract.toNodes <= UINT64_MAX / tract.fromNodes;
     }
     if (tract.toKnown && e.toNode >= tract.toNodes) {
-        return Fault(tagLine_, "ToNode " + std::to_string(e.toNode) + " is outside " + LayerName(tract.to) +
+        return Fault(scanner_.TagLine(), "ToNode " + std::to_string(e.toNode) + " is outside " + LayerName(tract.to) +
                                    (FindLayer(tract.to) == nullptr
                                         ? std::string(", which the document does not give before this tract")
                                         : ", which has " + std::to_string(tract.toNodes) + " nodes"));

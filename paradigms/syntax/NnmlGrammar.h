@@ -15,8 +15,8 @@ namespace Nnml {
 
 // The syntax of NNML as the reader reads it, in one place: the reader
 // (Paradigm::LoadNNML) and the host's watcher of a streamed document
-// (NorvelHost::LoadCheck) both decide with these what the bytes of a
-// document are. The reader is lenient with what it finds (numbers read as
+// (NorvelHost::LoadCheck, through Nnml::Scanner) both decide with these
+// what the bytes of a document are. The reader is lenient with what it finds (numbers read as
 // far as they go, unknown elements passed over); the watcher reports, from
 // the same decisions, what a strict load refuses.
 
