@@ -93,15 +93,14 @@ try {
     await page.fill('#epochs', '3');
     await page.click('#train-start');
     await until(page, () => document.querySelector('#train-status').textContent.includes('ran all 3 epochs'));
-    await until(page, () => (document.querySelector('#curve').dataset.svg || '').includes('<polyline') ||
-      (document.querySelector('#curve').dataset.svg || '').includes('<path'));
-    const curve = await page.evaluate(() => document.querySelector('#curve').dataset.svg);
-    assert.ok(!/no epochs/i.test(curve), 'the curve says it has no epochs');
-    const doc = await command(page, { command: 'document' });
+    // The curve of this run, and the diagram of the network it left.
     await idle();
-    const tse = await page.evaluate(() => document.querySelector('#evaluation').textContent);
-    assert.ok(tse.length > 0, 'no evaluation');
-    assert.ok(doc.ok);
+    const curve = await page.evaluate(() => document.querySelector('#curve').dataset.svg || '');
+    assert.ok(curve.includes('1 run, 3 epochs.'), `the curve is not this run's: ${curve.slice(0, 400)}`);
+    const diagram = await page.evaluate(() => document.querySelector('#diagram').dataset.svg || '');
+    const now = await command(page, { command: 'picture', kind: 'network', note: '' });
+    assert.equal(diagram, now.svg, 'the diagram shows the network from before the run');
+    assert.ok((await page.textContent('#evaluation')).length > 0, 'no evaluation');
   });
 
   await check('a save during a run leaves the header saying what it learned since', async () => {
