@@ -246,6 +246,7 @@ try {
   assert.match(banner, /The studio has closed[^]*saved to xor\.recovery\.nnml[^]*Start norvel studio again/, banner);
   assert.ok(fs.existsSync(path.join(work, 'xor.recovery.nnml')));
   assert.ok(await page.locator('#train-start').isDisabled());
+  assert.equal(await page.locator('header .button.disabled').count(), 2);
   if (shots) await page.screenshot({ path: path.join(shots, 'closed-1280.png') });
   assert.deepEqual(errors, []);
   console.log('studio page test: passed');

@@ -240,5 +240,7 @@ function closed(notice) {
   document.body.classList.add('closed');
   document.querySelectorAll('button, input, select').forEach((n) => { n.disabled = true; });
   $('download').removeAttribute('href');
+  // The header's file controls are a link and a label: shown as disabled too.
+  document.querySelectorAll('header .button').forEach((n) => n.classList.add('disabled'));
   say(text, 'error');
 }
