@@ -2,6 +2,7 @@
 whatever runs them; failed runs are rows with their reasons."""
 
 import csv
+import os
 
 import numpy as np
 import pytest
@@ -116,3 +117,36 @@ def test_norvel_sweep_gives_the_runs_of_norvel_dot_sweep(tmp_path, norvel_cli, x
     for wrong in (["--grid", "Eta"], ["--grid", "seed=5..1"], ["--jobs", "0", "--grid", "seed=1"], []):
         done = norvel_cli("sweep", net_path, patterns, *wrong, check=False)
         assert done.returncode == 2 and done.stderr.startswith("norvel: "), wrong
+
+
+def test_a_signal_ends_norvel_sweep_and_its_workers_writing_nothing(tmp_path, program, encoder):
+    import signal
+    import subprocess
+    import time
+    from conftest import write_patterns
+    X, Y = encoder
+    net_path = norvel.new(layers=[8, 64, 8], seed=1).save(str(tmp_path / "net.nnml"))
+    patterns = write_patterns(str(tmp_path / "p.txt"), np.tile(X, (200, 1)), np.tile(Y, (200, 1)))
+    out = tmp_path / "runs.csv"
+    child = subprocess.Popen([program, "sweep", net_path, patterns, "--grid", "seed=1..8", "--epochs", "100000",
+                              "--jobs", "2", "-o", str(out)], stderr=subprocess.PIPE, text=True)
+    try:
+        time.sleep(1.0)
+        workers = [p for p in os.listdir("/proc") if p.isdigit() and _parent(p) == child.pid]
+        assert len(workers) == 2
+        child.send_signal(signal.SIGTERM)
+        assert child.wait(timeout=60) == 128 + signal.SIGTERM
+        assert "interrupted by SIGTERM: nothing written" in child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()
+    assert not out.exists()
+    assert not [w for w in workers if os.path.exists("/proc/" + w)], "every worker ended with the sweep"
+
+
+def _parent(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
