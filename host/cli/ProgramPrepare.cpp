@@ -1,5 +1,4 @@
 // prepare, new --for and --prep: data as people have it, made into patterns.
-#include <charconv>
 #include <cmath>
 #include <istream>
 #include <sstream>
@@ -22,28 +21,13 @@ constexpr std::size_t kMaxPreparationBytes = 64u << 20;
 // Rows and columns of a layer (the range of Retrovane.np).
 constexpr std::size_t kMaxSide = 1000;
 
-// The shortest text that reads back as the same double.
-void AppendReal(std::string& text, double v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    text.append(buffer, r.ptr);
-}
-
 bool WritePatterns(const PatternSet& set, const std::string& header, AtomicFile& file) {
     std::ostream& out = file.Stream();
     out << header;
     std::string line;
     for (std::size_t i = 0; i < set.Size() && out; ++i) {
         line.clear();
-        for (double v : set.Inputs(i)) {
-            if (!line.empty()) line += ' ';
-            AppendReal(line, v);
-        }
-        for (double v : set.Targets(i)) {
-            line += ' ';
-            AppendReal(line, v);
-        }
-        line += '\n';
+        Preparer::AppendPatternLine(line, set.Inputs(i), set.Targets(i));
         out << line;
     }
     return !file.Failed();

@@ -1,6 +1,7 @@
 #include "Preparer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <random>
 #include <unordered_map>
@@ -55,6 +56,20 @@ std::string Real(double v) { return NumberText::FormatReal(v, 6); }
 std::size_t Round(double v) { return static_cast<std::size_t>(std::floor(v + 0.5)); }
 
 }  // namespace
+
+void Preparer::AppendPatternLine(std::string& text, Values inputs, Values targets) {
+    char buffer[32];
+    bool first = true;
+    for (const Values& values : {inputs, targets}) {
+        for (double v : values) {
+            if (!first) text += ' ';
+            first = false;
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+            text.append(buffer, r.ptr);
+        }
+    }
+    text += '\n';
+}
 
 std::uint32_t Preparer::DrawSeed() {
     std::random_device device;

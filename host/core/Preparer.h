@@ -53,6 +53,9 @@ public:
 
     // The seed a split without one uses: from the system's random source.
     static std::uint32_t DrawSeed();
+    // One pattern as a line of a pattern file (inputs, then targets; each
+    // value in the shortest text that reads back as itself), appended.
+    static void AppendPatternLine(std::string& text, Values inputs, Values targets);
 };
 
 }  // namespace NorvelHost

@@ -113,6 +113,7 @@ json Workbench::Handle(const json& request) {
         {"addPatterns", &Workbench::AddPatterns},
         {"removePatterns", &Workbench::RemovePatterns},
         {"patternRows", &Workbench::PatternRows},
+        {"prepare", &Workbench::PrepareData},
         {"forward", &Workbench::Forward},
         {"activations", &Workbench::Activations},
         {"tract", &Workbench::Tract},

@@ -133,6 +133,9 @@ private:
     Json AddPatterns(const Json&);
     Json RemovePatterns(const Json&);
     Json PatternRows(const Json&);
+    // A CSV file prepared into pattern sets (WorkbenchData.cpp); without a
+    // target, its columns to choose one from.
+    Json PrepareData(const Json&);
     Json Forward(const Json&);
     Json Activations(const Json&);
     Json Tract(const Json&);
