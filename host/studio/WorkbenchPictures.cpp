@@ -93,6 +93,12 @@ json Workbench::PictureOfCurve(const json& request) {
     const UploadedPatterns* set = run_.trainSet != 0 ? FindSet(key, "set", unused) : nullptr;
     // The picture adds "(training)" to the name.
     series.name = set != nullptr ? set->name : "patterns";
+    // The sets' sizes make the sums means per pattern, as the command line's
+    // curve draws them.
+    json testKey = {{"set", run_.testSet}};
+    const UploadedPatterns* test = run_.testSet != 0 ? FindSet(testKey, "set", unused) : nullptr;
+    if (set != nullptr && set->parsed && set->error.empty()) series.patterns = set->file.Patterns().Size();
+    if (test != nullptr && test->parsed && test->error.empty()) series.testPatterns = test->file.Patterns().Size();
     for (const ProgressBoard::Point& p : run_.curve) {
         series.epochs.push_back(NorvelHost::NumberText::CountToReal(p.epoch));
         series.errors.push_back(p.train);
@@ -106,6 +112,12 @@ json Workbench::PictureOfCurve(const json& request) {
     options.logScale = request.value("log", false);
     options.hasGoal = run_.settings.hasGoal;
     options.goal = run_.settings.goal;
+    // A paradigm without targets: the mean of its own error ("TSE") per pattern.
+    NetworkDriver::Ends ends;
+    std::string ignored;
+    if (series.patterns > 0 && Ends(ends, ignored) && !ends.targets) {
+        options.errors = NorvelPictures::CurvePicture::Errors::Mean;
+    }
     return {{"svg", NorvelPictures::CurvePicture::Draw({series}, options)}};
 }
 

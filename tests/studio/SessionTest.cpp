@@ -295,6 +295,9 @@ TEST_P(MapSession, TrainsWithoutTargetsAndDrawsItsMap) {
     EXPECT_EQ(run["epoch"], 5);
     EXPECT_GT(run["error"].get<double>(), 0.0);
     EXPECT_EQ(s->Board().Read(0, 0)["points"].size(), 5u);
+    // The curve: the mean "TSE" per pattern of each epoch.
+    const std::string curve = Ok(*s, {{"command", "picture"}, {"kind", "curve"}})["svg"];
+    EXPECT_NE(curve.find("mean"), std::string::npos) << curve;
     // 5 epochs of 20 patterns: the schedule stands at step 100 in the document.
     const std::string document = Ok(*s, {{"command", "document"}})["text"];
     EXPECT_NE(document.find("<Par Name = \"Step\" Value = \"100\"></Par>"), std::string::npos);
