@@ -164,6 +164,9 @@ json Workbench::Structure() {
         out["trainable"] = true;
         out["inputs"] = ends.inputNodes.size();
         out["outputs"] = ends.outputNodes.size();
+        // Whether patterns carry targets for the output layer; without them
+        // (a map) what follows the inputs are labels.
+        out["targets"] = ends.targets;
     } else {
         out["trainable"] = false;
         out["problem"] = problem;
