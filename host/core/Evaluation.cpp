@@ -79,6 +79,7 @@ bool Evaluation::MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& en
         }
         ++patterns_;
         sum_ += error;
+        ownErrors_ = true;
         classes_ = false;
         counts_.clear();
         return true;
@@ -118,7 +119,8 @@ Evaluation::Summary Evaluation::Result() const {
     s.patterns = patterns_;
     s.outputs = outputs_;
     s.sumSquaredError = sum_;
-    const double values = static_cast<double>(patterns_) * static_cast<double>(outputs_);
+    // The paradigm's own errors are one per pattern.
+    const double values = static_cast<double>(patterns_) * (ownErrors_ ? 1.0 : static_cast<double>(outputs_));
     s.meanSquaredError = values > 0 ? sum_ / values : 0.0;
     s.classification = classes_ && patterns_ > 0;
     if (!s.classification) return s;

@@ -36,7 +36,8 @@ public:
         std::size_t outputs = 0;
         // Σ over patterns and outputs of (target − output)².
         double sumSquaredError = 0.0;
-        // sumSquaredError / (patterns × outputs); 0 without patterns.
+        // sumSquaredError / (patterns × outputs), or per pattern for the
+        // paradigm's own errors; 0 without patterns.
         double meanSquaredError = 0.0;
         // Whether the targets name classes; the fields below only then.
         bool classification = false;
@@ -77,6 +78,7 @@ private:
     bool MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& ends, Values inputs, Values targets);
 
     std::size_t outputs_;
+    bool ownErrors_ = false;  // the paradigm's "TSE", without targets
     std::vector<double> outputValues_;
     std::size_t patterns_ = 0;
     double sum_ = 0.0;

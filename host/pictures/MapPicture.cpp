@@ -67,17 +67,15 @@ std::string MapPicture::Draw(const UnitMap& map, const Options& options) {
         const double percent = map.patterns > 0 ? 100.0 * static_cast<double>(map.correct) /
                                                       static_cast<double>(map.patterns)
                                                 : 0.0;
-        marks = "numbers: each unit's majority label among the patterns of " + map.patternsName + " it won";
-        accuracy = "classified by their winner's label, " + std::to_string(map.correct) + " of " +
+        marks = "numbers: each unit's majority label in " + map.patternsName;
+        accuracy = "by their winner's label, " + std::to_string(map.correct) + " of " +
                    Plural(map.patterns, "pattern") + " (" + Svg::Label(percent, 3) + "%) are right";
     } else {
-        marks = "numbers: how many of the " + Plural(map.patterns, "pattern") + " of " + map.patternsName +
-                " each unit won";
+        marks = "numbers: each unit's hits among the " + Plural(map.patterns, "pattern") + " of " + map.patternsName;
     }
-    const std::string subtitle = map.name + ": " + Plural(units, "unit") + " on a " + grid + ", weight vectors of " +
-                                 map.tractName;
-    const std::string explained = "shade: each unit's mean distance to the weight vectors of its grid neighbours "
-                                  "(dark: far)";
+    const std::string subtitle =
+        map.name + ": " + Plural(units, "unit") + ", " + grid + ", weights of " + map.tractName;
+    const std::string explained = "shade: mean distance to the grid neighbours' weights (dark: far)";
     Svg svg(width, height, title,
             "U-matrix. " + subtitle + ". " + explained + "; " + marks + (accuracy.empty() ? "" : "; " + accuracy) +
                 ".");

@@ -138,7 +138,9 @@ void Svg::ColourBar(double x, double y, double w, double h, double low, double c
 }
 
 void Svg::SequentialBar(double x, double y, double w, double h, double low, double high, const std::string& label) {
-    const std::string id = "bar" + std::to_string(gradients_++);
+    // An id of its own: pictures shown side by side in one page share ids,
+    // and the diverging bars' would be taken for this one.
+    const std::string id = "sequential-bar" + std::to_string(gradients_++);
     body_ += "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">";
     for (std::size_t k = 0; k < Palette::kSequentialStops; ++k) {
         const double offset = static_cast<double>(k) / static_cast<double>(Palette::kSequentialStops - 1);

@@ -64,7 +64,7 @@ string(REGEX MATCHALL "data-unit=" units "${out}")
 string(REGEX MATCHALL "class=\"mark\"" marks "${out}")
 list(LENGTH units n)
 list(LENGTH marks m)
-if(NOT n EQUAL 100 OR m LESS 20 OR NOT out MATCHES "classified by their winner's label, [0-9]+ of 500 patterns")
+if(NOT n EQUAL 100 OR m LESS 20 OR NOT out MATCHES "by their winner's label, [0-9]+ of 500 patterns")
   message(FATAL_ERROR "plot map: ${n} units, ${m} labels")
 endif()
 

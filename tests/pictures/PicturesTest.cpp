@@ -843,5 +843,5 @@ TEST(MapPicture, HitsOrMajorityLabelsOnTheUnits) {
     m.correct = 5;
     EXPECT_EQ(marks(m), (std::vector<std::string>{"7", "1", "7", "4"}));
     const std::string text = SvgDocument(MapPicture::Draw(m, MapPicture::Options())).Text();
-    EXPECT_NE(text.find("classified by their winner's label, 5 of 7 patterns (71.4%) are right"), std::string::npos) << text;
+    EXPECT_NE(text.find("by their winner's label, 5 of 7 patterns (71.4%) are right"), std::string::npos) << text;
 }

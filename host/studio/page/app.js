@@ -2,7 +2,7 @@
 // the paradigm's parameters and methods come from its catalogue.
 import { el, formatNumber, download, readableText } from './api.js';
 import { $, GENERAL, MAX_BODY_BYTES, readNumber, say, state } from './session.js';
-import { addLayer, addTract, attempt, deleteSelected, drawCurve, refresh } from './network.js';
+import { addLayer, addTract, attempt, deleteSelected, drawCurve, drawMap, refresh } from './network.js';
 import { fillForwardIndex, forward, heat, loadPatternFiles, setCell, showTract } from './weights.js';
 import { RATES, listen, setRate, showRun, train } from './training.js';
 
@@ -130,6 +130,7 @@ function wire() {
   });
   $('pattern-file').addEventListener('change', (e) => { loadPatternFiles([...e.target.files]); e.target.value = ''; });
   $('forward-set').addEventListener('change', fillForwardIndex);
+  $('train-set').addEventListener('change', () => { if (!$('map-card').hidden) drawMap(); });
   $('forward').addEventListener('click', forward);
   $('train-start').addEventListener('click', () => train('start'));
   $('train-pause').addEventListener('click', () => train('pause'));

@@ -103,6 +103,8 @@ export async function refresh() {
   const regionsShown = !$('regions-card').hidden;
   $('regions-card').hidden = !(network.trainable && network.inputs === 2);
   if (!$('regions-card').hidden) drawRegions(regionsShown ? views.regions : undefined);
+  $('map-card').hidden = !(network.trainable && network.targets === false);
+  if (!$('map-card').hidden) drawMap();
 }
 
 function baseName(path) { return path.split('/').pop(); }
@@ -316,6 +318,7 @@ export async function afterValueChange(object) {
   if (state.tract && object.type === TYPE.CONNECTION && views.tract) await showTract(state.tract, views.tract);
   drawDiagram(undefined, views.diagram);
   if (!$('regions-card').hidden) drawRegions(views.regions);
+  if (!$('map-card').hidden) drawMap();
 }
 
 // ---- building
@@ -393,6 +396,16 @@ function regionsFields() {
   const set = $('train-set').value;
   if (set) fields.set = Number(set);
   return fields;
+}
+
+// The map of a network that learns without targets, with the training set's
+// hits or labels on its units.
+export async function drawMap() {
+  const fields = { kind: 'map' };
+  const set = $('train-set').value;
+  if (set) fields.set = Number(set);
+  const answer = await call('picture', fields).catch(() => null);
+  if (answer) showSvg($('map'), answer.svg);
 }
 
 export async function drawRegions(given) {

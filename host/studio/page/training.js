@@ -2,7 +2,7 @@
 // and the studio's event stream.
 import { el, formatNumber } from './api.js';
 import { $, GENERAL, generalEntries, readNumber, same, say, state } from './session.js';
-import { afterValueChange, attempt, drawCurve, drawDiagram, drawRegions, refresh, showNetwork } from './network.js';
+import { afterValueChange, attempt, drawCurve, drawDiagram, drawMap, drawRegions, refresh, showNetwork } from './network.js';
 
 // ---- training
 
@@ -15,6 +15,8 @@ export function showRates(rates) {
     const input = $(id);
     const known = rates[id] !== undefined;
     input.disabled = !known;
+    // A paradigm without the value (a map has no Eta) shows no field for it.
+    input.closest('label').hidden = !known;
     if (known && document.activeElement !== input) input.value = rates[id];
   }
 }
@@ -174,6 +176,7 @@ export function listen() {
     if (running && now - state.lastDiagram > 2000) {
       drawDiagram();
       if (!$('regions-card').hidden) drawRegions();
+      if (!$('map-card').hidden) drawMap();
     }
     if (state.wasRunning && !running) {
       // Paused or ended: everything shown again from the network.

@@ -2,7 +2,7 @@
 import { callBinary, decodeValues, el, formatNumber } from './api.js';
 import { HeatMap } from './heatmap.js';
 import { $, MAX_BODY_BYTES, readNumber, same, say, state } from './session.js';
-import { afterValueChange, attempt, drawDiagram, drawRegions, select } from './network.js';
+import { afterValueChange, attempt, drawDiagram, drawMap, drawRegions, select } from './network.js';
 
 // ---- heat maps
 
@@ -107,7 +107,7 @@ export async function refreshPatterns(given) {
     const waiting = !s.fits && state.network && !state.network.trainable;
     const detail = s.fits
       ? el('span', { class: s.warning ? 'bad' : 'muted', title: s.warning || '',
-        text: `${s.patterns} patterns${s.targets ? '' : ', no targets'}${s.warning ? ` — warning: ${s.warning}` : ''}` })
+        text: `${s.patterns} patterns${s.targets ? '' : s.labels ? ', labels' : ', no targets'}${s.warning ? ` — warning: ${s.warning}` : ''}` })
       : el('span', { class: waiting ? 'muted' : 'bad', text: waiting ? 'ready once the network has its layers and tracts' : s.error, title: s.error });
     return el('li', {}, name, detail, remove);
   }));
@@ -170,6 +170,7 @@ export async function loadPatternFiles(files) {
         fillForwardIndex();
         showPatterns(added.id, 0);
         if (!$('regions-card').hidden) drawRegions();
+        if (!$('map-card').hidden) drawMap();
       } else if (added) {
         say(`${file.name}: ${added.error}`, 'error');
       }
