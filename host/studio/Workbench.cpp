@@ -134,7 +134,7 @@ json Workbench::Handle(const json& request) {
     try {
         json answer = (this->*(h->second))(request);
         if (!answer.contains("ok")) answer["ok"] = true;
-        if (answer["ok"] == true && request.contains("view")) AddViews(request["view"], answer);
+        if (answer.value("ok", false) && request.contains("view")) AddViews(request["view"], answer);
         answer["changes"] = changes_;
         return answer;
     } catch (const std::bad_alloc&) {

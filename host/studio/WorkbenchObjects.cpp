@@ -179,7 +179,9 @@ std::string Workbench::Removed(const json& before, const json& after) {
     // gone, and the tracts it left joining nothing.
     auto find = [](const json& list, const char* key, const json& value) -> const json* {
         for (const json& item : list) {
-            if (item[key] == value) return &item;
+            // Compared as text: the library's == converts 64-bit integers to
+            // doubles, on the x87 unit in the 32-bit Windows build.
+            if (item[key].dump() == value.dump()) return &item;
         }
         return nullptr;
     };
