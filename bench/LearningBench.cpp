@@ -13,6 +13,7 @@
 #include "NetworkDriver.h"
 #include "RetrovaneNet.h"
 #include "Tract.h"
+#include "TractKernels.h"
 
 namespace {
 
@@ -214,6 +215,36 @@ void MemoryFloor(benchmark::State& state, std::size_t topology) {
     benchmark::DoNotOptimize(tracts[0].View().weights[0]);
 }
 
+#if defined(RETROVANE_AVX_KERNELS)
+// The other bound: the step's own arithmetic without its bytes. The
+// engine's fused kernel (a pass forward that makes the waiting changes) on
+// a block of eight rows small enough to stay in the first-level cache,
+// called until it has handled as many weights as the chain's tracts hold.
+void ArithmeticFloor(benchmark::State& state, std::size_t topology) {
+    const std::vector<int>& sizes = kTopologies[topology];
+    if (!TractKernels::AvxKernelsAvailable()) {
+        state.SkipWithError("the processor has no AVX");
+        return;
+    }
+    std::size_t values = 0;
+    for (std::size_t t = 0; t + 1 < sizes.size(); ++t) values += static_cast<std::size_t>(sizes[t]) * sizes[t + 1];
+    constexpr std::size_t kCols = 64;
+    Tract block;
+    block.Shape(8, kCols);
+    const std::size_t calls = values / (8 * kCols);
+    std::vector<double> learned(kCols, 0.5), a(kCols, 0.25), delta(8, 1e-6), start(8, 0.0), net(8, 0.0);
+    const TractView v = block.View();
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < calls; ++k) {
+            TractKernels::Detail::LearnNetBlockAvx(v.weights, v.changes, kCols, learned.data(), delta.data(), 0.6,
+                                                   0.1, a.data(), start.data(), net.data());
+        }
+        benchmark::DoNotOptimize(net.data());
+        benchmark::ClobberMemory();
+    }
+}
+#endif
+
 void FannStep(benchmark::State& state, std::size_t topology) {
     const std::vector<int>& sizes = kTopologies[topology];
     struct fann* ann = fann_create_standard(3, sizes[0], sizes[1], sizes[2]);
@@ -247,7 +278,12 @@ void RegisterLearning() {
         benchmark::RegisterBenchmark(("step/retrovane/" + name).c_str(), RetrovaneStep, t);
         benchmark::RegisterBenchmark(("step/fann/" + name).c_str(), FannStep, t);
         benchmark::RegisterBenchmark(("loop/retrovane/" + name).c_str(), HostLoop, t);
-        if (s[0] * s[1] >= 784 * 256) benchmark::RegisterBenchmark(("floor/memory/" + name).c_str(), MemoryFloor, t);
+        if (s[0] * s[1] >= 784 * 256) {
+            benchmark::RegisterBenchmark(("floor/memory/" + name).c_str(), MemoryFloor, t);
+#if defined(RETROVANE_AVX_KERNELS)
+            benchmark::RegisterBenchmark(("floor/arithmetic/" + name).c_str(), ArithmeticFloor, t);
+#endif
+        }
     }
 }
 
