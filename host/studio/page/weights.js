@@ -152,6 +152,52 @@ async function showPatterns(set, offset) {
   $('pattern-table').replaceChildren(nav, wrap);
 }
 
+// Whether a file is a CSV file with a header, which is prepared as norvel
+// prepare prepares it, rather than a pattern file of numbers.
+function hasHeader(text) {
+  const first = text.replace(/^\uFEFF/, '').split(/\r?\n/).find((l) => l.trim() !== '' && !l.startsWith('#'));
+  return first !== undefined && first.split(/[,;\t ]+/).some((f) => f.trim() !== '' && !Number.isFinite(Number(f)));
+}
+
+// The CSV file's columns first, to choose the target; then its parts become
+// pattern sets, and the preparation is shown (names as text, whatever they hold).
+async function offerPreparation(file, text) {
+  const answer = await attempt('prepare', { name: file.name, text });
+  if (!answer) return;
+  const target = el('select', { id: 'prepare-target', title: 'The column the network learns' },
+    ...answer.columns.map((c) => el('option', { value: c.name,
+      text: `${c.name} (${c.kind === 'number' ? 'numbers' : 'categories'}, first ${c.first})` })));
+  target.value = answer.columns[answer.columns.length - 1].name;
+  const split = el('input', { type: 'number', id: 'prepare-split', value: '0.7', min: '0', max: '0.95', step: '0.05',
+    title: 'The training part’s share; the rest is the test set (0: no test set)' });
+  const summary = el('div', { id: 'prepare-summary', class: 'small' });
+  const go = el('button', { id: 'prepare-go', text: 'Prepare' });
+  go.addEventListener('click', async () => {
+    const request = { name: file.name, text, target: target.value, seed: 1 };
+    const share = Number(split.value);
+    if (share > 0 && share < 1) request.split = share;
+    const prepared = await attempt('prepare', request, `${file.name} prepared`);
+    if (!prepared) return;
+    await refreshPatterns(prepared.sets);
+    const p = prepared.preparation;
+    const lines = [
+      `${prepared.rows} rows${prepared.dropped ? `, ${prepared.dropped} left out` : ''}; ` +
+        `${prepared.inputWidth} inputs from ${p.inputs.map((i) => i.column).join(', ')}`,
+      p.target.kind === 'class'
+        ? `target ${p.target.column}: ${p.target.classes.length} classes: ${p.target.classes.join(', ')}`
+        : `target ${p.target.column}: a number from ${p.target.minimum} to ${p.target.maximum}, learnt as 0.1 to 0.9`,
+      `a network for it has ${prepared.inputWidth} inputs and ${prepared.outputWidth} outputs`,
+      ...prepared.notes];
+    summary.replaceChildren(...lines.map((l) => el('div', { text: l })));
+    if (prepared.ids.train) $('train-set').value = prepared.ids.train;
+    if (prepared.ids.test) $('test-set').value = prepared.ids.test;
+  });
+  const panel = $('prepare-panel');
+  panel.replaceChildren(el('div', { class: 'row small' }, el('span', { text: `${file.name}: learn` }), target,
+    el('span', { text: 'training share' }), split, go), summary);
+  panel.hidden = false;
+}
+
 export async function loadPatternFiles(files) {
   for (const file of files) {
     if (file.size > MAX_BODY_BYTES) {
@@ -160,6 +206,10 @@ export async function loadPatternFiles(files) {
       continue;
     }
     const text = await file.text();
+    if (hasHeader(text)) {
+      await offerPreparation(file, text);
+      continue;
+    }
     const answer = await attempt('addPatterns', { name: file.name, text }, `${file.name} loaded`);
     if (answer) {
       await refreshPatterns();
