@@ -27,12 +27,13 @@ namespace NorvelStudio {
 // Everything the studio does with a paradigm, as commands: a JSON object
 // {"command": NAME, ...} in, {"ok": true, ...} or {"ok": false, "error":
 // TEXT} out. It owns the paradigm and is used from one thread only (the
-// session's); the training loop advances in slices between commands.
+// session's); training is host/core's Trainer, advanced in slices of a
+// bounded number of patterns between commands.
 //
 // It knows the paradigm only through the interface every host uses: the
 // object walk, the catalogue, GetParameter/SetParameter, CanExecuteMethod/
-// ExecuteMethod, patterns through a LayerComponent, and NNML. The training
-// loop finds what it needs by catalogue name, as the command line does.
+// ExecuteMethod, patterns through a LayerComponent, and NNML; it trains,
+// draws, loads and evaluates through host/core, as the command line does.
 class Workbench {
 public:
     struct Limits {

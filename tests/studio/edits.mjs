@@ -110,9 +110,14 @@ try {
     await page.click('#save');
     await until(page, () => document.querySelector('#status').textContent.startsWith('Saved to'));
     await page.waitForTimeout(300);
+    await idle();
+    const before = requests.length;
     await page.click('#train-pause');
     await until(page, () => document.querySelector('#train-status').dataset.state === 'paused');
     await idle();
+    // The pause, the curve, and one request for everything else shown.
+    const sent = requests.slice(before).map((r) => JSON.parse(r).command);
+    assert.ok(sent.length <= 3, `a pause cost ${sent.length} requests: ${sent.join(', ')}`);
     assert.match(await page.textContent('#file'), /•/);
     const network = await command(page, { command: 'network' });
     assert.equal(network.unsaved, true);

@@ -2,7 +2,7 @@
 // the paradigm's parameters and methods come from its catalogue.
 import { el, formatNumber, download, readableText } from './api.js';
 import { $, GENERAL, MAX_BODY_BYTES, readNumber, say, state } from './session.js';
-import { addLayer, addTract, attempt, deleteSelected, drawCurve, drawMap, refresh } from './network.js';
+import { addLayer, addTract, attempt, deleteSelected, drawCurve, drawMap, refresh, reload, showNetwork, takeViews } from './network.js';
 import { fillForwardIndex, forward, heat, loadPatternFiles, setCell, showTract } from './weights.js';
 import { RATES, listen, setRate, showRun, train } from './training.js';
 
@@ -115,7 +115,12 @@ function wire() {
   $('open-file').addEventListener('change', (e) => { if (e.target.files[0]) openDocument(e.target.files[0]); e.target.value = ''; });
   $('save').addEventListener('click', async () => {
     const answer = await attempt('save');
-    if (answer) { say(`Saved to ${answer.saved}`, 'ok'); refresh(); }
+    if (answer) {
+      say(`Saved to ${answer.saved}`, 'ok');
+      const views = takeViews();
+      if (views.network) showNetwork(views.network);
+      else refresh();
+    }
   });
   $('add-layer').addEventListener('click', addLayer);
   $('add-tract').addEventListener('click', addTract);
@@ -168,7 +173,7 @@ async function start() {
   state.info = await attempt('info');
   if (!state.info) return;
   $('paradigm').textContent = `${state.info.paradigm.name} ${state.info.paradigm.version}`;
-  await refresh();
+  await reload();
   const status = await attempt('status');
   if (status) showRun(status.run);
   drawCurve();

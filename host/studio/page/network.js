@@ -10,6 +10,7 @@ import { showRates } from './training.js';
 function shownViews(command, fields) {
   const view = { network: true, diagram: { note: '' } };
   if (!$('regions-card').hidden) view.regions = regionsFields();
+  if (command === 'save') return { network: true };
   if (command === 'set') {
     // A weight set in the heat map is drawn there already; one set in the
     // form is shown in the heat map from the answer.
@@ -45,7 +46,7 @@ export async function attempt(command, fields = {}, done) {
 
 // The views the last changing command answered with, each once; a view the
 // session could not give is left out (and an object that is gone said so).
-function takeViews() {
+export function takeViews() {
   const views = {};
   for (const [name, view] of Object.entries(state.views || {})) {
     const failed = view && typeof view === 'object' && !Array.isArray(view) && Object.keys(view).length === 1 && 'error' in view;
@@ -81,6 +82,18 @@ export function showNetwork(network) {
     return b;
   }));
   if (!network.tracts.length) $('tract-buttons').replaceChildren(el('span', { class: 'muted', text: 'no tracts yet' }));
+}
+
+// Everything shown again from the session in one request: the summary with
+// every view the page shows (at the start, when a run pauses or ends, when
+// the connection comes back).
+export async function reload() {
+  const answer = await call('network', { view: shownViews('network', {}) }).catch(() => null);
+  if (answer) {
+    const { views, ...network } = answer;
+    state.views = { ...views, network };
+  }
+  await refresh();
 }
 
 // Everything shown again after a change: from the views its answer carried,

@@ -11,7 +11,7 @@ export const META = Object.freeze({ INSERT_LAYER: 3, INSERT_TRACT: 4, DELETE_LAY
 export const GENERAL = { type: TYPE.GENERAL, index: 0 };
 // Commands that change the network: their answers carry the views the page
 // shows (see shownViews), so that one request updates the page.
-export const CHANGING = new Set(['set', 'method', 'rename', 'undo', 'redo', 'open', 'new']);
+export const CHANGING = new Set(['set', 'method', 'rename', 'undo', 'redo', 'open', 'new', 'save']);
 
 // The largest request body the studio's server takes.
 export const MAX_BODY_BYTES = 64 * 1024 * 1024;

@@ -2,7 +2,7 @@
 // and the studio's event stream.
 import { el, formatNumber } from './api.js';
 import { $, GENERAL, generalEntries, readNumber, same, say, state } from './session.js';
-import { afterValueChange, attempt, drawCurve, drawDiagram, drawMap, drawRegions, refresh, showNetwork } from './network.js';
+import { afterValueChange, attempt, drawCurve, drawDiagram, drawMap, drawRegions, reload, showNetwork } from './network.js';
 
 // ---- training
 
@@ -92,7 +92,7 @@ export async function train(action) {
     if (ended) {
       // Its end came before this answer: shown again now.
       drawCurve();
-      refresh();
+      reload();
     } else if (answer.run.state === 'running') {
       state.wasRunning = true;
     }
@@ -181,7 +181,7 @@ export function listen() {
     if (state.wasRunning && !running) {
       // Paused or ended: everything shown again from the network.
       drawCurve();
-      refresh();
+      reload();
     }
     state.wasRunning = running;
   };
@@ -196,7 +196,7 @@ export function listen() {
     if (!state.interrupted) return;
     state.interrupted = false;
     say('The connection to the studio is back.', 'ok');
-    refresh();
+    reload();
   };
   events.onerror = async () => {
     if (state.closed) return;
