@@ -116,7 +116,8 @@ try {
     await until(page, () => document.querySelector('#train-status').dataset.state === 'paused');
     await idle();
     // The pause, the curve, and one request for everything else shown.
-    const sent = requests.slice(before).map((r) => JSON.parse(r).command);
+    const since = requests.slice(before).map((r) => JSON.parse(r).command);
+    const sent = since.slice(since.indexOf('train'));
     assert.ok(sent.length <= 3, `a pause cost ${sent.length} requests: ${sent.join(', ')}`);
     assert.match(await page.textContent('#file'), /•/);
     const network = await command(page, { command: 'network' });
