@@ -115,10 +115,12 @@ try {
     await page.click('#train-pause');
     await until(page, () => document.querySelector('#train-status').dataset.state === 'paused');
     await idle();
-    // The pause, the curve, and one request for everything else shown.
+    // The pause, pictures, and one request for everything else shown (no
+    // tree, form or pattern listing of its own).
     const since = requests.slice(before).map((r) => JSON.parse(r).command);
     const sent = since.slice(since.indexOf('train'));
-    assert.ok(sent.length <= 3, `a pause cost ${sent.length} requests: ${sent.join(', ')}`);
+    assert.equal(sent.filter((c) => c === 'network').length, 1, sent.join(', '));
+    assert.deepEqual(sent.filter((c) => ['children', 'object', 'patterns', 'tract'].includes(c)), [], sent.join(', '));
     assert.match(await page.textContent('#file'), /•/);
     const network = await command(page, { command: 'network' });
     assert.equal(network.unsaved, true);
