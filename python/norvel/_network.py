@@ -383,7 +383,8 @@ def curve(runs, log=False, goal=None, title=""):
         runs = [runs]
     prepared = []
     for i, run in enumerate(runs):
-        entry = {"name": run.get("name", "run %d" % (i + 1)), "error": list(run["error"])}
+        entry = {"name": run.get("name", "run %d" % (i + 1)), "error": list(run["error"]),
+                 "patterns": run.get("patterns"), "test_patterns": run.get("test_patterns")}
         if run.get("test_error") is not None:
             entry["test_error"] = list(run["test_error"])
         prepared.append(entry)

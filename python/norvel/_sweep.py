@@ -176,8 +176,10 @@ class SweepResult:
     installed, else the rows), ``best`` (the best run's network) and
     ``best_row``; ``picture()`` draws every run's curve side by side."""
 
-    def __init__(self, axes, rows, histories):
+    def __init__(self, axes, rows, histories, patterns=None, test_patterns=None):
         self.axes = [name for name, _ in axes]
+        self.patterns = patterns
+        self.test_patterns = test_patterns
         self.rows = rows
         self.histories = histories
         ok = [r for r in rows if r["status"] == "ok"]
@@ -200,7 +202,8 @@ class SweepResult:
         runs = []
         for row, history in zip(self.rows, self.histories):
             label = " ".join("%s=%s" % (a, row[a]) for a in self.axes)
-            runs.append(dict(error=history["error"], test_error=history["test_error"] if test else None, name=label))
+            runs.append(dict(error=history["error"], test_error=history["test_error"] if test else None, name=label,
+                             patterns=self.patterns, test_patterns=self.test_patterns if test else None))
         return curve(runs, log=log, title=title or "Training error of %d runs" % len(runs))
 
     def to_csv(self, path, documents=False):
@@ -279,7 +282,7 @@ def sweep(network, X, Y=None, grid=None, sample=None, sample_seed=1, test=None, 
                    failure=r["failure"], document=r["document"], _score=r["score"])
         rows.append(row)
         histories.append({"error": r["error"], "test_error": r["test_error"]})
-    return SweepResult(axes, rows, histories)
+    return SweepResult(axes, rows, histories, len(X), len(test[0]) if test is not None else None)
 
 
 def _plain(text):

@@ -151,6 +151,8 @@ py::dict Train(Network& network, const py::object& x, const py::object& y, std::
     NorvelHost::PatternSet patterns = PatternsOf(network, x, y, "X", "Y");
     NorvelHost::PatternSet test;
     if (hasTest) test = PatternsOf(network, testX, testY, "the test X", "the test Y");
+    const std::size_t patternCount = patterns.Size();
+    const std::size_t testCount = test.Size();
 
     Training::Callback call;
     bool raised = false;
@@ -193,6 +195,8 @@ py::dict Train(Network& network, const py::object& x, const py::object& y, std::
     d["test_error"] = hasTest ? py::object(Arrays::Make(history.testErrors, 0, history.testErrors.size()))
                               : py::object(py::none());
     d["epochs"] = history.epochs;
+    d["patterns"] = patternCount;
+    d["test_patterns"] = hasTest ? py::object(py::int_(testCount)) : py::object(py::none());
     d["stopped"] = history.stopped;
     d["best_epoch"] = history.bestEpoch;
     d["best_test_error"] = hasTest && history.bestEpoch != 0 ? py::object(py::float_(history.bestTestError))

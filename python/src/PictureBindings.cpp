@@ -138,6 +138,11 @@ void BindPictures(py::module_& module, py::class_<Network>& network) {
             s.name = d.contains("name") ? py::str(d["name"]).cast<std::string>() : "run";
             s.errors = Sequence(d["error"], "error");
             for (std::size_t i = 0; i < s.errors.size(); ++i) s.epochs.push_back(static_cast<double>(i + 1));
+            // The sets' sizes, by which the picture shows means per pattern.
+            if (d.contains("patterns") && !d["patterns"].is_none()) s.patterns = d["patterns"].cast<std::size_t>();
+            if (d.contains("test_patterns") && !d["test_patterns"].is_none()) {
+                s.testPatterns = d["test_patterns"].cast<std::size_t>();
+            }
             if (d.contains("test_error") && !d["test_error"].is_none()) {
                 s.testErrors = Sequence(d["test_error"], "test_error");
                 for (std::size_t i = 0; i < s.testErrors.size(); ++i) s.testEpochs.push_back(static_cast<double>(i + 1));
