@@ -129,6 +129,23 @@ try {
     await until(page, () => document.querySelector('#train-status').dataset.state === 'finished');
   });
 
+  await check('a weight edit waits for a pause, as every other edit does', async () => {
+    await page.fill('#epochs', '0');
+    await page.click('#train-start');
+    await until(page, () => document.querySelector('#train-status').dataset.state === 'running');
+    await page.click('.tract-button >> nth=0');
+    await page.waitForSelector('#tract-card:not([hidden])');
+    const box = await page.locator('#heat').boundingBox();
+    await page.mouse.click(box.x + box.width * 0.25, box.y + box.height * 0.25);
+    await page.waitForSelector('#cell-edit:not([hidden])');
+    await page.fill('#cell-value', '2.5');
+    await page.press('#cell-value', 'Enter');
+    await until(page, () => document.querySelector('#status').className === 'error');
+    assert.match(await page.textContent('#status'), /training is running: pause it/);
+    await page.click('#train-stop');
+    await until(page, () => document.querySelector('#train-status').dataset.state === 'finished');
+  });
+
   await check('drawing the decision regions leaves the network as it was', async () => {
     const before = (await command(page, { command: 'document' })).text;
     await page.evaluate(() => document.querySelector('#forward').click());
@@ -150,6 +167,17 @@ try {
     assert.match(await page.textContent('.tract-button'), /no connections/);
     const diagram = await page.evaluate(() => document.querySelector('#diagram').dataset.svg);
     assert.ok(!diagram.includes('no weights'), 'the diagram draws a tract that joins nothing');
+  });
+
+  await check('the diagram gives a large tract its weight range, as norvel plot net does', async () => {
+    const big = path.join(work, 'big.nnml');
+    norvelRun(norvel, ['new', '--layers', '100,50,2', '--seed', '1', '-o', big], work);
+    await page.setInputFiles('#open-file', big);
+    await until(page, () => document.querySelector('#status').textContent.includes('big.nnml opened'));
+    await until(page, () => (document.querySelector('#diagram').dataset.svg || '').includes('50×100'));
+    const diagram = await page.evaluate(() => document.querySelector('#diagram').dataset.svg);
+    assert.match(diagram, /50×100, w −0\.5 … 0\.4993/);
+    assert.ok(!diagram.includes('no weights'));
   });
 
   await check('the page raised no errors', async () => assert.deepEqual(errors, []));
