@@ -149,7 +149,13 @@ int Program::Prepare(const CommandLine& line) {
         if (!files[f].Open(names[f], nullptr, AtomicFile::Mode::Replace, error)) return Fail(error);
     }
     bool ok = WritePatterns(result.train, header, files[0]) && (!split || WritePatterns(result.test, header, files[1]));
-    files[2].Stream() << prep.ToJson();
+    const std::string kept = prep.ToJson();
+    if (kept.empty()) {
+        for (AtomicFile& file : files) file.Abandon();
+        return Fail("cannot keep the preparation: this norvel was built without nlohmann-json "
+                    "(Debian: nlohmann-json3-dev)");
+    }
+    files[2].Stream() << kept;
     for (int f = 0; f < 3 && ok; ++f) {
         if (f == 1 && !split) continue;
         if (files[f].Failed()) {
