@@ -31,8 +31,8 @@ def test_interrupting_the_kernel_stops_a_run_with_the_network_as_it_stands():
         code = ("import time, numpy as np, norvel\n"
                 "X = np.random.default_rng(1).random((2000, 16)); Y = np.ascontiguousarray(X[:, :4])\n"
                 "net = norvel.new(layers=[16, 64, 4], seed=1)\n"
-                "print('training', flush=True)\n"
-                "h = net.train(X, Y, epochs=10**9)\n"
+                "said = lambda info: info['epoch'] > 1 or print('training', flush=True)\n"
+                "h = net.train(X, Y, epochs=10**9, callback=said)\n"
                 "print(h['stopped'], net.layers[1].width, flush=True)\n")
         request = client.execute(code)
         lines = []

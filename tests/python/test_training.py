@@ -128,8 +128,9 @@ def test_ctrl_c_stops_a_run_with_the_network_as_it_stands(tmp_path):
         X = np.random.default_rng(1).random((2000, 16))
         Y = np.ascontiguousarray(X[:, :4])
         net = norvel.new(layers=[16, 64, 4], seed=1)
-        print("training", flush=True)
-        h = net.train(X, Y, epochs=10**9)
+        # Said from within the first epoch's end: the run is under way.
+        said = lambda info: info["epoch"] > 1 or print("training", flush=True)
+        h = net.train(X, Y, epochs=10**9, callback=said)
         print(h["stopped"], h["epochs"], h["patterns_done"], flush=True)
         net.save(sys.argv[1])
         try:
