@@ -27,7 +27,7 @@
 #include "NumberText.h"
 #include "OutputBuffer.h"
 #include "PatternFile.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "PluginLocator.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -620,7 +620,7 @@ void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns
     const double low = entry->GetLow();
     const double high = entry->GetHigh();
     if (!(low < high)) return;
-    for (const PatternSet::Pattern p : patterns.Patterns()) {
+    for (const PatternStore::Pattern p : patterns.Patterns()) {
         for (const double t : p.targets) {
             if (t >= low && t <= high) continue;
             err_ << "norvel: warning: " << Document::DisplayName(line.patterns) << ":" << p.line << ": the target "

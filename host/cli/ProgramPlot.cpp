@@ -184,7 +184,7 @@ int Program::PlotRegions(const CommandLine& line) {
     }
     std::vector<std::vector<double>> inputs;
     std::vector<std::vector<double>> targets;
-    for (const PatternSet::Pattern p : patterns.Patterns()) {
+    for (const PatternStore::Pattern p : patterns.Patterns()) {
         inputs.push_back(p.inputs.ToVector());
         targets.push_back(p.targets.ToVector());
     }

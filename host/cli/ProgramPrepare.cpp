@@ -8,7 +8,7 @@
 #include "Evaluation.h"
 #include "EvaluationReport.h"
 #include "NumberText.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "Preparer.h"
 #include "Program.h"
 
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxPreparationBytes = 64u << 20;
 // Rows and columns of a layer (the range of Retrovane.np).
 constexpr std::size_t kMaxSide = 1000;
 
-bool WritePatterns(const PatternSet& set, const std::string& header, AtomicFile& file) {
+bool WritePatterns(const PatternStore& set, const std::string& header, AtomicFile& file) {
     std::ostream& out = file.Stream();
     out << header;
     std::string line;

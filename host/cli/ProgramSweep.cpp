@@ -131,7 +131,7 @@ int Program::Sweep(int argc, const char* const* argv) {
     settings.patternsName = Document::DisplayName(command.patterns);
     settings.testName = Document::DisplayName(command.test);
     settings.stop = signal_;
-    const PatternSet* testSet = command.test.empty() ? nullptr : &test.Patterns();
+    const PatternStore* testSet = command.test.empty() ? nullptr : &test.Patterns();
     const SweepPool::Work work = [&](std::size_t run, SweepRun::Result& result) {
         SweepRun::Run(module_, base, runs[run], patterns.Patterns(), testSet, settings, result);
     };

@@ -91,7 +91,7 @@ bool Evaluation::MeasureOne(NetworkDriver& driver, const NetworkDriver::Ends& en
     return true;
 }
 
-bool Evaluation::Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternSet& patterns,
+bool Evaluation::Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternStore& patterns,
                          const std::string& name, std::string& error) {
     for (std::size_t i = 0; i < patterns.Size(); ++i) {
         if (!MeasureOne(driver, ends, patterns.Inputs(i), patterns.Targets(i))) {

@@ -8,7 +8,7 @@
 
 #include "NetworkDriver.h"
 #include "PatternFile.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "Values.h"
 
 namespace NorvelHost {
@@ -59,7 +59,7 @@ public:
     // and adds its outputs; for a paradigm that learns without targets, its
     // "TSE" (the sum is then theirs, and there are no classes). False, with "name:line: reason", when the
     // paradigm refuses a step.
-    bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternSet& patterns,
+    bool Measure(NetworkDriver& driver, const NetworkDriver::Ends& ends, const PatternStore& patterns,
                  const std::string& name, std::string& error);
     // The same for the patterns of a file as they are read (after Begin):
     // one pattern held at a time. The file's own faults are its messages.

@@ -467,9 +467,9 @@ bool PatternFile::Read(std::istream& in, const std::string& name, std::size_t in
     Pattern p;
     while (Next(p, error)) {
         if (patterns_.Size() == 0) patterns_.Reset(inputs, hasTargets_ ? outputs_ : 0);
-        const PatternSet::Added added = patterns_.Add(p.inputs, p.targets, p.line);
-        if (added == PatternSet::Added::Yes) continue;
-        passedBound_ = added == PatternSet::Added::OverBound;
+        const PatternStore::Added added = patterns_.Add(p.inputs, p.targets, p.line);
+        if (added == PatternStore::Added::Yes) continue;
+        passedBound_ = added == PatternStore::Added::OverBound;
         error = Where(name_, p.line) +
                 (passedBound_ ? "the patterns would take more than " + Mebibytes(patterns_.Bound()) +
                                     ", the bound of a pattern set held in memory"

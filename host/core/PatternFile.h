@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PatternSet.h"
+#include "PatternStore.h"
 
 namespace NorvelHost {
 
@@ -22,7 +22,7 @@ namespace NorvelHost {
 // patterns. The file is read as it comes:
 // Next gives each pattern as soon as its line has been read, so that a
 // command that needs no pattern twice holds one at a time; Read keeps them
-// all, compactly and within a bound (PatternSet).
+// all, compactly and within a bound (PatternStore).
 class PreparedRows;
 class Preparation;
 
@@ -71,7 +71,7 @@ public:
     // passes it.
     bool Read(std::istream& in, const std::string& name, std::size_t inputs, std::size_t outputs, Targets targets,
               std::string& error);
-    // Bytes that Read may hold (PatternSet::kDefaultBound unless set; 0: none).
+    // Bytes that Read may hold (PatternStore::kDefaultBound unless set; 0: none).
     void SetBound(std::size_t bytes) { patterns_.SetBound(bytes); }
     // Whether the last failure of Read was the bound.
     bool PassedBound() const { return passedBound_; }
@@ -88,7 +88,7 @@ public:
     // Whether the file read is one of FANN's training files.
     bool Fann() const { return fann_; }
 
-    const PatternSet& Patterns() const { return patterns_; }
+    const PatternStore& Patterns() const { return patterns_; }
     bool HasTargets() const { return hasTargets_; }
     // The columns after the inputs, once the first pattern has decided them.
     std::size_t TargetColumns() const { return hasTargets_ ? outputs_ : 0; }
@@ -112,7 +112,7 @@ private:
     // line ahead where the first could be a pattern too).
     bool Recognise(const DataLine& first, bool& fann, std::string& what);
 
-    PatternSet patterns_;
+    PatternStore patterns_;
     std::streambuf* buffer_ = nullptr;
     std::istream* in_ = nullptr;
     std::string name_;

@@ -333,8 +333,8 @@ bool Preparer::Prepare(std::istream& csv, const std::string& name, const Options
     // The patterns, in the shuffled order.
     const std::size_t inputs = prep.InputWidth();
     const std::size_t outputs = prep.OutputWidth();
-    result.train = PatternSet(inputs, outputs, options.bound);
-    result.test = PatternSet(inputs, outputs, options.bound);
+    result.train = PatternStore(inputs, outputs, options.bound);
+    result.test = PatternStore(inputs, outputs, options.bound);
     std::vector<double> in(inputs);
     std::vector<double> out(outputs);
     for (std::size_t i : order) {
@@ -352,9 +352,9 @@ bool Preparer::Prepare(std::istream& csv, const std::string& name, const Options
         } else {
             out[0] = prep.ScaleTarget(target.values[i]);
         }
-        PatternSet& part = inTrain[i] ? result.train : result.test;
-        const PatternSet::Added added = part.Add(in, out, lines[i]);
-        if (added != PatternSet::Added::Yes) {
+        PatternStore& part = inTrain[i] ? result.train : result.test;
+        const PatternStore::Added added = part.Add(in, out, lines[i]);
+        if (added != PatternStore::Added::Yes) {
             error = name + ": the prepared patterns would take more than " + std::to_string(options.bound >> 20) +
                     " MiB, the bound of what is held in memory";
             return false;

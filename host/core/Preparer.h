@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "Preparation.h"
 
 namespace NorvelHost {
@@ -33,12 +33,12 @@ public:
         bool hasSeed = false;
         std::uint32_t seed = 0;  // drawn from the system when a split has none
         bool dropMissing = false;
-        std::size_t bound = PatternSet::kDefaultBound;
+        std::size_t bound = PatternStore::kDefaultBound;
     };
     struct Result {
         Preparation preparation;
-        PatternSet train;
-        PatternSet test;
+        PatternStore train;
+        PatternStore test;
         std::size_t rows = 0;     // rows read (after the header)
         std::size_t dropped = 0;  // of them, left out for missing or unreadable values
         // What a person should know: dropped rows, constant columns, classes

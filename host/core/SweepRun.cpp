@@ -122,7 +122,7 @@ bool SweepRun::Start(ParadigmModule& module, const std::string& base, const Swee
 }
 
 void SweepRun::Run(ParadigmModule& module, const std::string& base, const SweepPlan::Run& values,
-                   const PatternSet& patterns, const PatternSet* test, Trainer::Settings settings, Result& result) {
+                   const PatternStore& patterns, const PatternStore* test, Trainer::Settings settings, Result& result) {
     result = Result();
     const auto start = std::chrono::steady_clock::now();
     auto finish = [&result, start](const std::string& failure) {

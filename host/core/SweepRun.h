@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ParadigmModule.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "SweepPlan.h"
 #include "Trainer.h"
 
@@ -51,7 +51,7 @@ public:
     // (epochs, goal, shuffle, patience, keepBest, precision); its seed is
     // the shuffle seed of runs without one.
     static void Run(ParadigmModule& module, const std::string& base, const SweepPlan::Run& values,
-                    const PatternSet& patterns, const PatternSet* test, Trainer::Settings settings, Result& result);
+                    const PatternStore& patterns, const PatternStore* test, Trainer::Settings settings, Result& result);
 
 private:
     static bool Start(ParadigmModule& module, const std::string& base, const SweepPlan::Run& values,

@@ -32,8 +32,8 @@ std::uint64_t Below(std::uint64_t& state, std::uint64_t n) {
 
 }  // namespace
 
-Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternSet& patterns,
-                 const PatternSet* test, Settings settings)
+Trainer::Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternStore& patterns,
+                 const PatternStore* test, Settings settings)
     : paradigm_(paradigm),
       driver_(paradigm),
       ends_(ends),

@@ -9,7 +9,7 @@
 
 #include "KeptDocument.h"
 #include "NetworkDriver.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "norvel/Paradigm.h"
 
 namespace NorvelHost {
@@ -68,8 +68,8 @@ public:
     };
 
     // `test` may be null; the pattern sets must outlive the trainer.
-    Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternSet& patterns,
-            const PatternSet* test, Settings settings);
+    Trainer(Norvel::Paradigm& paradigm, const NetworkDriver::Ends& ends, const PatternStore& patterns,
+            const PatternStore* test, Settings settings);
 
     // Runs the rest of the epoch in progress (the next epoch when none is).
     // False when the run had stopped before, or stops with a failure
@@ -130,8 +130,8 @@ private:
     Norvel::Paradigm& paradigm_;
     NetworkDriver driver_;
     NetworkDriver::Ends ends_;
-    const PatternSet& patterns_;
-    const PatternSet* test_;
+    const PatternStore& patterns_;
+    const PatternStore* test_;
     Settings settings_;
     Stop stop_ = Stop::Running;
     std::uint64_t epoch_ = 0;

@@ -94,7 +94,7 @@ Workbench::Json Workbench::PrepareData(const Json& request) {
     const std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
     Json ids = Json::object();
-    const std::pair<const char*, const NorvelHost::PatternSet*> parts[] = {{"train", &result.train},
+    const std::pair<const char*, const NorvelHost::PatternStore*> parts[] = {{"train", &result.train},
                                                                              {"test", &result.test}};
     for (const auto& part : parts) {
         if (std::string(part.first) == "test" && options.split == 0.0) continue;

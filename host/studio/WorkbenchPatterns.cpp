@@ -80,7 +80,7 @@ json Workbench::Patterns(const json&) {
             }
             // As the command line warns: logistic outputs lie between 0 and
             // 1, and a target beyond them can never be approached.
-            for (const NorvelHost::PatternSet::Pattern p : s.file.Patterns()) {
+            for (const NorvelHost::PatternStore::Pattern p : s.file.Patterns()) {
                 bool outside = false;
                 for (const double t : p.targets) {
                     if (t >= 0.0 && t <= 1.0) continue;

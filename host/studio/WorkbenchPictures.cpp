@@ -176,7 +176,7 @@ json Workbench::PictureOfMap(const json& request) {
         if (!driver_->ReadActivations(kept)) return Fail(driver_->Error());
         NorvelHost::MapTally tally(ends.outputNodes.size());
         std::vector<double> outputs;
-        for (const NorvelHost::PatternSet::Pattern p : set->file.Patterns()) {
+        for (const NorvelHost::PatternStore::Pattern p : set->file.Patterns()) {
             if (!driver_->PresentPattern(ends, p.inputs, nullptr) || !driver_->Upsweep() ||
                 !driver_->ReadOutputs(ends, outputs)) {
                 driver_->WriteActivations(kept);

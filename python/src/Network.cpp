@@ -339,7 +339,7 @@ bool Network::Run(const double* inputs, std::size_t rows, std::vector<double>& o
     return true;
 }
 
-bool Network::Test(const NorvelHost::PatternSet& patterns, NorvelHost::Evaluation::Summary& summary) {
+bool Network::Test(const NorvelHost::PatternStore& patterns, NorvelHost::Evaluation::Summary& summary) {
     NetworkDriver::Ends ends;
     if (!Ends(ends)) return false;
     NorvelHost::Evaluation evaluation(ends.outputNodes.size());

@@ -10,7 +10,7 @@
 #include "Evaluation.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "norvel/IDX.h"
 
 namespace NorvelPython {
@@ -92,7 +92,7 @@ public:
     bool Widths(std::size_t& inputs, std::size_t& outputs);
     // Every row of `inputs` (rows x inputs, row by row) forward; the outputs row by row.
     bool Run(const double* inputs, std::size_t rows, std::vector<double>& outputs);
-    bool Test(const NorvelHost::PatternSet& patterns, NorvelHost::Evaluation::Summary& summary);
+    bool Test(const NorvelHost::PatternStore& patterns, NorvelHost::Evaluation::Summary& summary);
 
     Norvel::Paradigm& Paradigm() { return *paradigm_; }
     const SharedModule& Module() const { return module_; }

@@ -111,7 +111,7 @@ py::dict SummaryDict(const NorvelHost::Evaluation::Summary& s) {
     return d;
 }
 
-NorvelHost::PatternSet PatternsOf(Network& network, const py::handle& x, const py::handle& y, const char* xName,
+NorvelHost::PatternStore PatternsOf(Network& network, const py::handle& x, const py::handle& y, const char* xName,
                                   const char* yName) {
     std::size_t inputs = 0, outputs = 0;
     if (!network.Widths(inputs, outputs)) Raise(network.Error());
@@ -125,7 +125,7 @@ NorvelHost::PatternSet PatternsOf(Network& network, const py::handle& x, const p
               std::to_string(targetRows));
     }
     if (rows == 0) Raise(std::string(xName) + " holds no patterns");
-    NorvelHost::PatternSet patterns;
+    NorvelHost::PatternStore patterns;
     std::string error;
     if (!MakePatterns(in, out, rows, inputs, outputs, patterns, error)) Raise(error);
     return patterns;
@@ -148,8 +148,8 @@ py::dict Train(Network& network, const py::object& x, const py::object& y, std::
     settings.precision = precision;
     const bool hasTest = !testX.is_none();
     if ((patience > 0 || keepBest) && !hasTest) Raise("patience and keep_best need a test set (test=(X, Y))");
-    NorvelHost::PatternSet patterns = PatternsOf(network, x, y, "X", "Y");
-    NorvelHost::PatternSet test;
+    NorvelHost::PatternStore patterns = PatternsOf(network, x, y, "X", "Y");
+    NorvelHost::PatternStore test;
     if (hasTest) test = PatternsOf(network, testX, testY, "the test X", "the test Y");
     const std::size_t patternCount = patterns.Size();
     const std::size_t testCount = test.Size();
@@ -374,7 +374,7 @@ PYBIND11_MODULE(_norvel, m) {
              })
         .def("test",
              [](Network& n, const py::object& x, const py::object& y) {
-                 const NorvelHost::PatternSet patterns = PatternsOf(n, x, y, "X", "Y");
+                 const NorvelHost::PatternStore patterns = PatternsOf(n, x, y, "X", "Y");
                  NorvelHost::Evaluation::Summary summary;
                  bool ok = false;
                  {

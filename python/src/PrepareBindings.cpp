@@ -15,7 +15,7 @@ namespace py = pybind11;
 namespace {
 
 // A pattern set's inputs and targets as two arrays, a row per pattern.
-py::tuple Split(const NorvelHost::PatternSet& set) {
+py::tuple Split(const NorvelHost::PatternStore& set) {
     std::vector<double> inputs, targets;
     inputs.reserve(set.Size() * set.InputWidth());
     targets.reserve(set.Size() * set.TargetWidth());

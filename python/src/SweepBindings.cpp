@@ -23,13 +23,13 @@ std::vector<NorvelHost::SweepPlan::Axis> AxesOf(const Axes& given) {
     return axes;
 }
 
-NorvelHost::PatternSet Patterns(Network& start, const py::object& x, const py::object& y, const char* what) {
+NorvelHost::PatternStore Patterns(Network& start, const py::object& x, const py::object& y, const char* what) {
     std::size_t inputs = 0, outputs = 0, rows = 0, targetRows = 0;
     if (!start.Widths(inputs, outputs)) Raise(start.Error());
     const double* in = Arrays::Matrix(x, what, inputs, rows);
     const double* out = y.is_none() ? nullptr : Arrays::Matrix(y, what, outputs, targetRows);
     if (out != nullptr && targetRows != rows) Raise(std::string(what) + ": the inputs and targets differ in their rows");
-    NorvelHost::PatternSet set;
+    NorvelHost::PatternStore set;
     std::string error;
     if (!MakePatterns(in, out, rows, inputs, outputs, set, error)) Raise(error);
     return set;
@@ -59,9 +59,9 @@ void BindSweeps(py::module_& m) {
               std::unique_ptr<Network> start = Network::Create(module, error);
               if (!start) Raise(error);
               if (!start->Load(base, "the sweep's network", true)) Raise(start->Error());
-              const NorvelHost::PatternSet patterns = Patterns(*start, x, y, "X");
+              const NorvelHost::PatternStore patterns = Patterns(*start, x, y, "X");
               const bool hasTest = !testX.is_none();
-              NorvelHost::PatternSet test;
+              NorvelHost::PatternStore test;
               if (hasTest) test = Patterns(*start, testX, testY, "the test set");
               NorvelHost::Trainer::Settings settings;
               settings.epochs = epochs;

@@ -8,13 +8,13 @@
 namespace NorvelPython {
 
 bool MakePatterns(const double* inputs, const double* targets, std::size_t rows, std::size_t inputWidth,
-                  std::size_t outputWidth, NorvelHost::PatternSet& patterns, std::string& error) {
-    patterns = NorvelHost::PatternSet(inputWidth, targets != nullptr ? outputWidth : 0, 0);
+                  std::size_t outputWidth, NorvelHost::PatternStore& patterns, std::string& error) {
+    patterns = NorvelHost::PatternStore(inputWidth, targets != nullptr ? outputWidth : 0, 0);
     for (std::size_t i = 0; i < rows; ++i) {
         const NorvelHost::Values in(inputs + i * inputWidth, inputWidth);
         const NorvelHost::Values out = targets != nullptr ? NorvelHost::Values(targets + i * outputWidth, outputWidth)
                                                           : NorvelHost::Values();
-        if (patterns.Add(in, out, i + 1) != NorvelHost::PatternSet::Added::Yes) {
+        if (patterns.Add(in, out, i + 1) != NorvelHost::PatternStore::Added::Yes) {
             error = "no memory for a copy of " + std::to_string(rows) + " patterns";
             return false;
         }

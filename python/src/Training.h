@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Network.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "Trainer.h"
 
 namespace NorvelPython {
@@ -20,7 +20,7 @@ namespace NorvelPython {
 // already in memory: the set has no bound of its own. False, with `error`,
 // when memory for the copy cannot be had.
 bool MakePatterns(const double* inputs, const double* targets, std::size_t rows, std::size_t inputWidth,
-                  std::size_t outputWidth, NorvelHost::PatternSet& patterns, std::string& error);
+                  std::size_t outputWidth, NorvelHost::PatternStore& patterns, std::string& error);
 
 // A training run of a network with host/core's Trainer, epoch by epoch, as
 // `norvel train` runs it; the history of every epoch is kept.
@@ -42,7 +42,7 @@ public:
     // Called after every epoch; false stops the run.
     using Callback = std::function<bool(const NorvelHost::Trainer::EpochResult&)>;
 
-    Training(Network& network, NorvelHost::PatternSet patterns, NorvelHost::PatternSet test, bool hasTest,
+    Training(Network& network, NorvelHost::PatternStore patterns, NorvelHost::PatternStore test, bool hasTest,
              NorvelHost::Trainer::Settings settings)
         : network_(network),
           patterns_(std::move(patterns)),
@@ -59,8 +59,8 @@ public:
 
 private:
     Network& network_;
-    NorvelHost::PatternSet patterns_;
-    NorvelHost::PatternSet test_;
+    NorvelHost::PatternStore patterns_;
+    NorvelHost::PatternStore test_;
     bool hasTest_;
     NorvelHost::Trainer::Settings settings_;
     std::string error_;

@@ -10,7 +10,7 @@
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
 #include "PatternFile.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "ScratchDir.h"
 #include "Trainer.h"
 
@@ -20,7 +20,7 @@ using NorvelHost::Document;
 using NorvelHost::NetworkDriver;
 using NorvelHost::ParadigmModule;
 using NorvelHost::PatternFile;
-using NorvelHost::PatternSet;
+using NorvelHost::PatternStore;
 using NorvelHost::Values;
 using NorvelHost::Trainer;
 
@@ -41,17 +41,17 @@ protected:
         return paradigm;
     }
 
-    static PatternSet Patterns(const std::vector<std::vector<double>>& rows) {
-        PatternSet patterns(2, 1);
+    static PatternStore Patterns(const std::vector<std::vector<double>>& rows) {
+        PatternStore patterns(2, 1);
         for (const auto& r : rows) {
             EXPECT_EQ(patterns.Add(Values(r.data(), 2), Values(r.data() + 2, 1), patterns.Size() + 1),
-                      PatternSet::Added::Yes);
+                      PatternStore::Added::Yes);
         }
         return patterns;
     }
 
     // Trains a new network with `settings` to the end; its document.
-    std::string Train(Trainer::Settings settings, const PatternSet* test,
+    std::string Train(Trainer::Settings settings, const PatternStore* test,
                       std::vector<Trainer::EpochResult>* epochs = nullptr) {
         ParadigmModule::ParadigmPtr paradigm = Network();
         NetworkDriver driver(*paradigm);
@@ -70,13 +70,13 @@ protected:
     }
 
     ParadigmModule module_;
-    const PatternSet xor_ = Patterns({{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
+    const PatternStore xor_ = Patterns({{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
 };
 
 TEST_F(TrainerTest, ATestSetLearnsNothingAndDisturbsNothing) {
     Trainer::Settings settings;
     settings.epochs = 60;
-    const PatternSet test = Patterns({{0.2, 0.9, 0.7}, {0.5, 0.5, 0.1}});
+    const PatternStore test = Patterns({{0.2, 0.9, 0.7}, {0.5, 0.5, 0.1}});
     std::vector<Trainer::EpochResult> plain;
     std::vector<Trainer::EpochResult> tested;
     EXPECT_EQ(Train(settings, nullptr, &plain), Train(settings, &test, &tested));
@@ -125,7 +125,7 @@ TEST_F(TrainerTest, StopsAtTheGoalTheEpochsOrAFailure) {
     NetworkDriver driver(*paradigm);
     NetworkDriver::Ends ends;
     ASSERT_TRUE(driver.FindEnds(ends));
-    const PatternSet wild = Patterns({{0, 1, 1}, {1, 1, 1e200}});
+    const PatternStore wild = Patterns({{0, 1, 1}, {1, 1, 1e200}});
     Trainer trainer(*paradigm, ends, wild, nullptr, Trainer::Settings());
     Trainer::EpochResult epoch;
     while (trainer.Step(epoch)) {

@@ -11,7 +11,7 @@
 #include "Document.h"
 #include "NetworkDriver.h"
 #include "ParadigmModule.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 #include "Trainer.h"
 #include "norvel/LayerComponent.h"
 #include "norvel/ParInfo.h"
@@ -99,8 +99,8 @@ TEST_F(TrainingLoop, AllocatesNothingPerPattern) {
     EXPECT_EQ(outputs.size(), 2u);
 }
 
-NorvelHost::PatternSet Patterns(std::size_t repeats) {
-    NorvelHost::PatternSet result(kSamples[0].inputs.size(), kSamples[0].targets.size());
+NorvelHost::PatternStore Patterns(std::size_t repeats) {
+    NorvelHost::PatternStore result(kSamples[0].inputs.size(), kSamples[0].targets.size());
     for (std::size_t r = 0; r < repeats; ++r) {
         for (const Sample& s : kSamples) result.Add(s.inputs, s.targets, result.Size() + 1);
     }

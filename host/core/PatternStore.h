@@ -1,5 +1,5 @@
-#ifndef NORVEL_HOST_PATTERNSET_H
-#define NORVEL_HOST_PATTERNSET_H
+#ifndef NORVEL_HOST_PATTERNSTORE_H
+#define NORVEL_HOST_PATTERNSTORE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace NorvelHost {
 //
 // What the set may hold is bounded: Add refuses a pattern that would take
 // the memory held past the bound, and the set stays as it was.
-class PatternSet {
+class PatternStore {
 public:
     // One pattern, as views into the set: valid until the set changes.
     struct Pattern {
@@ -36,13 +36,13 @@ public:
 
     enum class Added { Yes, OverBound, NoMemory };
 
-    PatternSet() = default;
-    PatternSet(std::size_t inputs, std::size_t targets, std::size_t bound = kDefaultBound);
-    PatternSet(const PatternSet& other);
-    PatternSet& operator=(const PatternSet& other);
-    PatternSet(PatternSet&& other) noexcept;
-    PatternSet& operator=(PatternSet&& other) noexcept;
-    ~PatternSet();
+    PatternStore() = default;
+    PatternStore(std::size_t inputs, std::size_t targets, std::size_t bound = kDefaultBound);
+    PatternStore(const PatternStore& other);
+    PatternStore& operator=(const PatternStore& other);
+    PatternStore(PatternStore&& other) noexcept;
+    PatternStore& operator=(PatternStore&& other) noexcept;
+    ~PatternStore();
 
     // Empties the set and gives it new widths; the bound stays.
     void Reset(std::size_t inputs, std::size_t targets);
@@ -78,7 +78,7 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = Pattern;
-        Iterator(const PatternSet* set, std::size_t i) : set_(set), i_(i) {}
+        Iterator(const PatternStore* set, std::size_t i) : set_(set), i_(i) {}
         Pattern operator*() const { return (*set_)[i_]; }
         Iterator& operator++() {
             ++i_;
@@ -88,7 +88,7 @@ public:
         bool operator!=(const Iterator& o) const { return i_ != o.i_; }
 
     private:
-        const PatternSet* set_;
+        const PatternStore* set_;
         std::size_t i_;
     };
     Iterator begin() const { return Iterator(this, 0); }

@@ -1,4 +1,4 @@
-#include "PatternSet.h"
+#include "PatternStore.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,11 +22,11 @@ std::size_t Plus(std::size_t a, std::size_t b) { return b > kMax - a ? kMax : a 
 
 }  // namespace
 
-PatternSet::PatternSet(std::size_t inputs, std::size_t targets, std::size_t bound) : bound_(bound) {
+PatternStore::PatternStore(std::size_t inputs, std::size_t targets, std::size_t bound) : bound_(bound) {
     Reset(inputs, targets);
 }
 
-PatternSet::PatternSet(const PatternSet& other)
+PatternStore::PatternStore(const PatternStore& other)
     : inputs_(other.inputs_),
       targets_(other.targets_),
       stride_(other.stride_),
@@ -44,17 +44,17 @@ PatternSet::PatternSet(const PatternSet& other)
     count_ = other.count_;
 }
 
-PatternSet& PatternSet::operator=(const PatternSet& other) {
+PatternStore& PatternStore::operator=(const PatternStore& other) {
     if (this != &other) {
-        PatternSet copy(other);
+        PatternStore copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
 
-PatternSet::PatternSet(PatternSet&& other) noexcept { *this = std::move(other); }
+PatternStore::PatternStore(PatternStore&& other) noexcept { *this = std::move(other); }
 
-PatternSet& PatternSet::operator=(PatternSet&& other) noexcept {
+PatternStore& PatternStore::operator=(PatternStore&& other) noexcept {
     if (this == &other) return *this;
     Release();
     inputs_ = other.inputs_;
@@ -72,15 +72,15 @@ PatternSet& PatternSet::operator=(PatternSet&& other) noexcept {
     return *this;
 }
 
-PatternSet::~PatternSet() { Release(); }
+PatternStore::~PatternStore() { Release(); }
 
-void PatternSet::Release() {
+void PatternStore::Release() {
     std::free(values_);
     values_ = nullptr;
     capacity_ = 0;
 }
 
-void PatternSet::Reset(std::size_t inputs, std::size_t targets) {
+void PatternStore::Reset(std::size_t inputs, std::size_t targets) {
     inputs_ = inputs;
     targets_ = targets;
     stride_ = inputs + targets;
@@ -90,11 +90,11 @@ void PatternSet::Reset(std::size_t inputs, std::size_t targets) {
     runs_.shrink_to_fit();
 }
 
-std::size_t PatternSet::Bytes() const {
+std::size_t PatternStore::Bytes() const {
     return Plus(Times(capacity_, sizeof(double)), Times(runs_.capacity(), sizeof(Run)));
 }
 
-std::uint64_t PatternSet::Line(std::size_t i) const {
+std::uint64_t PatternStore::Line(std::size_t i) const {
     // The last run that starts at or before i.
     auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
                                   [](std::size_t index, const Run& run) { return index < run.first; });
@@ -103,7 +103,7 @@ std::uint64_t PatternSet::Line(std::size_t i) const {
     return after->second + (i - after->first);
 }
 
-PatternSet::Added PatternSet::Grow(std::size_t more, bool newRun) {
+PatternStore::Added PatternStore::Grow(std::size_t more, bool newRun) {
     const std::size_t used = count_ * stride_;
     const std::size_t needed = Plus(used, more);
     const bool valuesFull = needed > capacity_;
@@ -142,7 +142,7 @@ PatternSet::Added PatternSet::Grow(std::size_t more, bool newRun) {
     return Added::Yes;
 }
 
-PatternSet::Added PatternSet::Add(Values inputs, Values targets, std::uint64_t line) {
+PatternStore::Added PatternStore::Add(Values inputs, Values targets, std::uint64_t line) {
     const bool newRun = count_ == 0 || line != Line(count_ - 1) + 1;
     const Added room = Grow(stride_, newRun);
     if (room != Added::Yes) return room;

@@ -6,21 +6,21 @@
 #include <vector>
 
 #include "PatternFile.h"
-#include "PatternSet.h"
+#include "PatternStore.h"
 
 namespace {
 
 using NorvelHost::PatternFile;
-using NorvelHost::PatternSet;
+using NorvelHost::PatternStore;
 using NorvelHost::Values;
 
-TEST(PatternSet, HoldsValuesInOneArrayWithTheirLines) {
-    PatternSet set(2, 1);
+TEST(PatternStore, HoldsValuesInOneArrayWithTheirLines) {
+    PatternStore set(2, 1);
     const std::vector<std::vector<double>> rows = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {0.5, 0.5, 0.5}};
     // Lines 3, 4, 5 run on; 9 and 10 start a second run.
     const std::vector<std::uint64_t> lines = {3, 4, 5, 9, 10};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(set.Add(Values(rows[i].data(), 2), Values(rows[i].data() + 2, 1), lines[i]), PatternSet::Added::Yes);
+        ASSERT_EQ(set.Add(Values(rows[i].data(), 2), Values(rows[i].data() + 2, 1), lines[i]), PatternStore::Added::Yes);
     }
     ASSERT_EQ(set.Size(), 5u);
     EXPECT_EQ(set.AllValues().size, 15u);
@@ -30,23 +30,23 @@ TEST(PatternSet, HoldsValuesInOneArrayWithTheirLines) {
         EXPECT_EQ(set.Line(i), lines[i]) << i;
     }
     // A copy holds its own values.
-    PatternSet copy = set;
+    PatternStore copy = set;
     set.Reset(2, 0);
     EXPECT_EQ(copy.Size(), 5u);
     EXPECT_EQ(copy[4].inputs.ToVector(), (std::vector<double>{0.5, 0.5}));
     EXPECT_EQ(copy[4].line, 10u);
 }
 
-TEST(PatternSet, RefusesWhatWouldPassItsBoundAndStaysAsItWas) {
+TEST(PatternStore, RefusesWhatWouldPassItsBoundAndStaysAsItWas) {
     // Room for about 1000 values of 8 bytes, lines included.
-    PatternSet set(3, 1, 8 * 1024);
+    PatternStore set(3, 1, 8 * 1024);
     const double row[4] = {1, 2, 3, 4};
     std::size_t added = 0;
-    while (set.Add(Values(row, 3), Values(row + 3, 1), added + 1) == PatternSet::Added::Yes) ++added;
+    while (set.Add(Values(row, 3), Values(row + 3, 1), added + 1) == PatternStore::Added::Yes) ++added;
     EXPECT_GT(added, 200u);
     EXPECT_LE(set.Bytes(), set.Bound());
     EXPECT_EQ(set.Size(), added);
-    EXPECT_EQ(set.Add(Values(row, 3), Values(row + 3, 1), added + 1), PatternSet::Added::OverBound);
+    EXPECT_EQ(set.Add(Values(row, 3), Values(row + 3, 1), added + 1), PatternStore::Added::OverBound);
     EXPECT_EQ(set.Size(), added);
     EXPECT_EQ(set.Targets(added - 1)[0], 4.0);
 }
