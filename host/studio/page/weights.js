@@ -155,7 +155,7 @@ async function showPatterns(set, offset) {
 // Whether a file is a CSV file with a header, which is prepared as norvel
 // prepare prepares it, rather than a pattern file of numbers.
 function hasHeader(text) {
-  const first = text.replace(/^\uFEFF/, '').split(/\r?\n/).find((l) => l.trim() !== '' && !l.startsWith('#'));
+  const first = text.replace(/^\uFEFF/, '').split(/\r?\n/).find((l) => l.trim() !== '' && !l.trim().startsWith('#'));
   return first !== undefined && first.split(/[,;\t ]+/).some((f) => f.trim() !== '' && !Number.isFinite(Number(f)));
 }
 
