@@ -112,8 +112,10 @@ NetworkView::ObjectSummary NetworkView::Summary(const IDX& object) {
     if (object.GetType() == Norvel::kTypeLayer) {
         s.width = LongValue(object, "Width");
         s.height = LongValue(object, "Height");
-        s.valueName = "Bias";
-        s.values = Spread(object, Norvel::kTypeNode, s.valueName);
+        // A paradigm whose nodes have no bias (a map's) names no value here.
+        ULong bias = 0;
+        s.valueName = driver_.FindParameter(Norvel::kTypeNode, "Bias", bias) ? "Bias" : "";
+        if (!s.valueName.empty()) s.values = Spread(object, Norvel::kTypeNode, s.valueName);
     } else {
         s.from = driver_.Name(object.GetFromLayerIndex());
         s.height = static_cast<std::int64_t>(driver_.Children(Norvel::kTypeNode, object.GetToLayerIndex()).size());

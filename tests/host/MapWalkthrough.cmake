@@ -110,6 +110,11 @@ step(run som.nnml digits.txt)
 expect_match("run" "${out}" "\ntotal [0-9.e+]+\n$")
 step(show som.nnml General)
 expect_match("show" "${out}" "Topology = 0")
+# A map's nodes have no bias: the summary names none for its layers.
+step(show som.nnml --summary)
+if(out MATCHES "Bias" OR NOT out MATCHES "Layer\\(1\\) +10x10 +0\n")
+  message(FATAL_ERROR "show --summary of a map:\n${out}")
+endif()
 
 find_program(SHELL_PROGRAM sh)
 if(NOT EMULATOR AND NORVEL_HAS_STUDIO AND SHELL_PROGRAM)
