@@ -185,8 +185,11 @@ bool Trainer::EndEpoch(EpochResult& result) {
     result.epoch = ++epoch_;
     result.error = lastError_ = sum;
     if (!std::isfinite(sum)) {
-        return Fail("epoch " + std::to_string(epoch_) +
-                    ": the summed squared error is not finite; a smaller --eta may help");
+        // The advice names --eta only for a paradigm that has an "Eta".
+        Norvel::ULong eta = 0;
+        const bool hasEta = driver_.FindParameter(Norvel::kTypeGeneral, "Eta", eta);
+        return Fail("epoch " + std::to_string(epoch_) + ": the summed squared error is not finite; a smaller " +
+                    (hasEta ? "--eta" : "learning rate") + " may help");
     }
     if (test_ != nullptr) {
         if (!Test(result.testError)) return false;
