@@ -82,9 +82,9 @@ public:
     // next call. Never more than one epoch per call.
     bool Advance(std::size_t patterns, EpochResult& result);
     // Settings for the rest of the run (a paused run resumed with other
-    // stops): the stops and the order hold from the epoch in progress on;
-    // `resumeAfter` is not read. A run that has run its epochs stops at once
-    // when it stands between two epochs.
+    // stops): the stops hold from the end of the epoch in progress, a new
+    // order from the next epoch; `resumeAfter` is not read. A run that has
+    // run its new number of epochs stops at once when it stands between two.
     void ChangeSettings(Settings settings);
     const Settings& CurrentSettings() const { return settings_; }
     Stop Stopped() const { return stop_; }
