@@ -133,17 +133,22 @@ try {
     await page.fill('#epochs', '0');
     await page.click('#train-start');
     await until(page, () => document.querySelector('#train-status').dataset.state === 'running');
-    await page.click('.tract-button >> nth=0');
-    await page.waitForSelector('#tract-card:not([hidden])');
-    const box = await page.locator('#heat').boundingBox();
-    await page.mouse.click(box.x + box.width * 0.25, box.y + box.height * 0.25);
-    await page.waitForSelector('#cell-edit:not([hidden])');
-    await page.fill('#cell-value', '2.5');
-    await page.press('#cell-value', 'Enter');
-    await until(page, () => document.querySelector('#status').className === 'error');
-    assert.match(await page.textContent('#status'), /training is running: pause it/);
-    await page.click('#train-stop');
-    await until(page, () => document.querySelector('#train-status').dataset.state === 'finished');
+    try {
+      // The heat map drawn anew (its title set again) before a cell is picked.
+      await page.evaluate(() => { document.querySelector('#tract-title').textContent = ''; });
+      await page.click('.tract-button >> nth=0');
+      await until(page, () => document.querySelector('#tract-title').textContent !== '');
+      const box = await page.locator('#heat').boundingBox();
+      await page.mouse.click(box.x + box.width * 0.25, box.y + box.height * 0.25);
+      await page.waitForSelector('#cell-edit:not([hidden])');
+      await page.fill('#cell-value', '2.5');
+      await page.press('#cell-value', 'Enter');
+      await until(page, () => document.querySelector('#status').className === 'error');
+      assert.match(await page.textContent('#status'), /training is running: pause it/);
+    } finally {
+      await page.click('#train-stop');
+      await until(page, () => document.querySelector('#train-status').dataset.state === 'finished');
+    }
   });
 
   await check('drawing the decision regions leaves the network as it was', async () => {
