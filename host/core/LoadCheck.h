@@ -21,8 +21,9 @@ namespace NorvelHost {
 // are not numbers read as 0, rows that are short or long shift the cells,
 // unknown elements and attributes pass the element over, the first of two
 // Par lines wins); a program that reports a load as done must not be. The
-// watcher decides what the bytes are with the reader's own grammar
-// (Norvel::Nnml, NnmlGrammar.h), so that both read one document.
+// watcher cuts the bytes with the reader's scanner and decides what they
+// are with its grammar (NnmlScanner.h, NnmlGrammar.h), so that both read
+// one document.
 //
 // While reading (See): text outside any tag, a tag's text, a list row longer
 // than the reader takes, or more elements open than it takes, end the input
