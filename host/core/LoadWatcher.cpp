@@ -91,16 +91,16 @@ bool LoadCheck::OnCell(const char* text, std::size_t size, std::size_t cell) {
     if (lenient_ || list.record == kNoRecord) return true;
     const std::uint64_t at = scanner_.CellLine();
     if (cell == 0) rowLine_ = at;
-    const std::string shown = Shown(std::string(text, size));
     if (cell > 0) {
         if (!Nnml::IsFiniteDecimal(text, size)) {
-            return Fault(at, shown + " in a row of " + Describe(list) + " is not a number");
+            return Fault(at, Shown(std::string(text, size)) + " in a row of " + Describe(list) + " is not a number");
         }
         return true;
     }
     std::uint64_t key = 0;
     if (!Nnml::ReadWhole(std::string(text, size), kMostIndex, key)) {
-        return Fault(at, "the row key " + shown + " in " + Describe(list) + " is not a node number (0 to " +
+        return Fault(at, "the row key " + Shown(std::string(text, size)) + " in " + Describe(list) +
+                              " is not a node number (0 to " +
                               std::to_string(kMostIndex) + ")");
     }
     if (list.kind == Kind::Nodes) {
