@@ -610,16 +610,10 @@ bool Program::RunEpochs(const CommandLine& line, Trainer& trainer, AtomicFile* l
 }
 
 void Program::WarnOfTargets(const CommandLine& line, const PatternFile& patterns, Norvel::Paradigm& paradigm) {
-    // The outputs lie in the range the catalogue gives a node's "Act" (0 to
-    // 1 for logistic units): a target beyond it can never be approached, and
-    // the error never falls below the distance.
-    NetworkDriver driver(paradigm);
-    Norvel::ULong act = 0;
-    if (!driver.FindParameter(Norvel::kTypeNode, "Act", act)) return;
-    const Norvel::ParInfo* entry = (*paradigm.GetParameterInfo(Norvel::kTypeNode, 0))[act];
-    const double low = entry->GetLow();
-    const double high = entry->GetHigh();
-    if (!(low < high)) return;
+    // A target beyond the outputs' range (0 to 1 for logistic units) can
+    // never be approached, and the error never falls below the distance.
+    double low = 0.0, high = 0.0;
+    if (!NetworkDriver(paradigm).ActivationRange(low, high)) return;
     for (const PatternStore::Pattern p : patterns.Patterns()) {
         for (const double t : p.targets) {
             if (t >= low && t <= high) continue;

@@ -78,6 +78,15 @@ bool NetworkDriver::FindParameter(ULong type, const std::string& name, ULong& nu
     return FindEntry(type, name, false, number);
 }
 
+bool NetworkDriver::ActivationRange(double& low, double& high) {
+    ULong act = 0;
+    if (!FindParameter(Norvel::kTypeNode, "Act", act)) return false;
+    const ParInfo* entry = (*paradigm_.GetParameterInfo(Norvel::kTypeNode, 0))[act];
+    low = entry->GetLow();
+    high = entry->GetHigh();
+    return low < high;
+}
+
 bool NetworkDriver::Execute(ULong method, const char* name) {
     return paradigm_.ExecuteMethod(method, general_) || Refused(name);
 }

@@ -121,6 +121,9 @@ public:
     static const Norvel::IDX& General();
     // The object's name as the paradigm gives it ("Layer(1)", "Tract(1,0)").
     std::string Name(const Norvel::IDX& object);
+    // The range the catalogue gives a node's "Act": what the outputs can
+    // reach. False when it gives none (the low end not below the high one).
+    bool ActivationRange(double& low, double& high);
     // The number of the parameter `name` of objects of `type`; false when it has none.
     bool FindParameter(Norvel::ULong type, const std::string& name, Norvel::ULong& number);
 
