@@ -46,6 +46,8 @@ public:
 private:
     int Fail(const std::string& message);
     // What a run that fails now has written: nothing, or part of a direct output.
+    // Digits of the numbers that run, test and show print unless --precision is given.
+    static constexpr int kListingDigits = 6;
     std::string NothingWritten() const;
     int Dispatch(const CommandLine& line);
     // `code`, once standard output has taken everything; a failure if not.
