@@ -49,7 +49,7 @@ try {
   await page.fill('#goal', '0.01');
   await page.fill('#epochs', '20000');
   await page.click('#train-start');
-  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 60000);
+  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 180000);
   const status = await page.textContent('#train-status');
   assert.match(status, /reached the goal/, status);
   await until(page, () => document.querySelector('#curve svg polyline, #curve svg path'));

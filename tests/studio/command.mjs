@@ -21,6 +21,13 @@ fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$1" > '${o
 const env = { ...process.env, PATH: `${bin}:${process.env.PATH}` };
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Upper bounds of the polls below, longer in the sanitized build (its test
+// preset sets NORVEL_TEST_TIME_SCALE); a passing run never waits them out.
+const upTo = (ms) => ms * Math.max(1, Number(process.env.NORVEL_TEST_TIME_SCALE) || 1);
+async function poll(condition, ms) {
+  for (const end = Date.now() + upTo(ms); !condition() && Date.now() < end;) await sleep(10);
+  return condition();
+}
 const alive = (pid) => { try { process.kill(pid, 0); return true; } catch (e) { return false; } };
 function children(pid) {
   try {
@@ -36,11 +43,13 @@ async function studio(args) {
   let out = '', err = '';
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { err += d; });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  let end = null;
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => { end = { code, signal }; resolve(end); }));
   // A large network takes a while to load (seconds in a sanitized build).
-  for (let i = 0; i < 3000 && !/^studio: \S+$/m.test(out); i++) await sleep(20);
-  const url = (out.match(/^studio: (\S+)$/m) || [])[1];
-  assert.ok(url, `no address printed: ${out} ${err}`);
+  // The whole line, ended by its newline: a pipe may hand over part of it.
+  await poll(() => end !== null || /^studio: \S+\n/m.test(out), 120000);
+  const url = (out.match(/^studio: (\S+)\n/m) || [])[1];
+  assert.ok(url, `no address printed (${end ? `ended: ${JSON.stringify(end)}` : 'still running'}): ${out} ${err}`);
   return { child, url, exited, stderr: () => err };
 }
 
@@ -50,7 +59,7 @@ async function interrupt(s, signal = 'SIGINT') {
   const end = await s.exited;
   assert.deepEqual(end, { code: signal === 'SIGINT' ? 130 : 143, signal: null }, s.stderr());
   assert.match(s.stderr(), /studio closed by SIG/);
-  for (let i = 0; i < 100 && workers.some(alive); i++) await sleep(20);
+  await poll(() => !workers.some(alive), 20000);
   assert.deepEqual(workers.filter(alive), [], 'processes of the studio outlived it');
 }
 
@@ -72,8 +81,11 @@ try {
   // --bind and --open. 127.0.0.2 is this machine too, but not the default.
   const bound = await studio(['--bind', '127.0.0.2', '--open']);
   assert.match(bound.url, /^http:\/\/127\.0\.0\.2:\d+\/\?token=[0-9a-f]{64}$/);
+  // Standard error is a pipe of its own: its warning may be read after the address.
+  await poll(() => /warning/.test(bound.stderr()), 20000);
   assert.match(bound.stderr(), /warning: the studio listens on 127\.0\.0\.2: anyone who can reach that address and has the key in its URL can use it/);
-  for (let i = 0; i < 250 && !fs.existsSync(opened); i++) await sleep(20);
+  // Written by a process of its own: complete once it holds the whole address.
+  await poll(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8') === bound.url, 20000);
   assert.equal(fs.readFileSync(opened, 'utf8'), bound.url);
   // The page answers there, under the bound address's own Host.
   const page = await fetch(bound.url, { redirect: 'manual' });
@@ -109,9 +121,10 @@ try {
   const twice = await studio(['big.nnml']);
   assert.equal((await post(twice.url, addLayer)).ok, true);
   process.kill(-twice.child.pid, 'SIGINT');
-  await sleep(30);
+  // The second only once the first was taken: two pending SIGINTs are one.
+  await poll(() => /saving what is unsaved/.test(twice.stderr()), 20000);
   process.kill(-twice.child.pid, 'SIGINT');
-  const end = await Promise.race([twice.exited, sleep(3000).then(() => 'late')]);
+  const end = await Promise.race([twice.exited, sleep(upTo(3000)).then(() => 'late')]);
   assert.deepEqual(end, { code: 130, signal: null }, twice.stderr());
   assert.match(twice.stderr(), /studio ended at once by a second signal: nothing was saved/);
   assert.ok(!fs.existsSync(path.join(work, 'big.recovery.nnml')));

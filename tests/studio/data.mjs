@@ -49,7 +49,7 @@ try {
   // The prepared sets fit the network that new --for built.
   await page.fill('#epochs', '200');
   await page.click('#train-start');
-  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 60000);
+  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 180000);
   await page.waitForSelector('#evaluation table');
   if (shots) await page.locator('#prepare-panel').locator('xpath=..').screenshot({ path: path.join(shots, 'prepare.png') });
   assert.deepEqual(errors, []);

@@ -32,11 +32,19 @@ try {
   page.on('pageerror', (e) => errors.push(e.message));
   // The page's commands, counted as they leave.
   const requests = [];
-  page.on('request', (r) => { if (r.method() === 'POST' && new URL(r.url()).pathname === '/api') requests.push(r.postData()); });
+  const pending = new Set();
+  const isCommand = (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api';
+  page.on('request', (r) => { if (isCommand(r)) { requests.push(r.postData()); pending.add(r); } });
+  page.on('requestfinished', (r) => pending.delete(r));
+  page.on('requestfailed', (r) => pending.delete(r));
   const idle = async () => {
-    // Quiet for a while: every request the last action caused has gone.
-    let seen = -1;
-    while (seen !== requests.length) { seen = requests.length; await page.waitForTimeout(400); }
+    // Every request answered, then quiet for a while: the requests that the
+    // answers lead to have gone too, however slowly the server answered.
+    for (let seen = -1; seen !== requests.length || pending.size > 0;) {
+      while (pending.size > 0) await page.waitForTimeout(20);
+      seen = requests.length;
+      await page.waitForTimeout(400);
+    }
   };
   await page.goto(studio.url);
   await until(page, () => document.querySelector('#train-set').options.length === 1);
@@ -71,7 +79,7 @@ try {
     const eta = '#object-form input[data-name="Eta"]';
     await page.waitForSelector(eta);
     await page.fill(eta, '0.05');
-    await page.dispatchEvent(eta, 'change');
+    await page.press(eta, 'Tab');
     await until(page, () => document.querySelector('#eta').value === '0.05');
     await page.fill('#epochs', '5');
     await page.click('#train-step');
@@ -80,7 +88,7 @@ try {
     const general = await command(page, { command: 'object', object: { type: 1, index: 0 } });
     assert.equal(general.parameters.find((p) => p.name === 'Eta').value, 0.05);
     await page.fill('#eta', '0.7');
-    await page.dispatchEvent('#eta', 'change');
+    await page.press('#eta', 'Tab');
     await until(page, () => document.querySelector('#status').textContent.includes('Eta set'));
     const again = await command(page, { command: 'object', object: { type: 1, index: 0 } });
     assert.equal(again.parameters.find((p) => p.name === 'Eta').value, 0.7);

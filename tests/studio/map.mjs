@@ -51,7 +51,7 @@ try {
   await page.click('#tree >> text=General');
   const steps = page.locator('#object-form input[data-name="Steps"]');
   await steps.fill('4000');
-  await steps.dispatchEvent('change');
+  await steps.press('Tab');
   await until(page, () => document.querySelector('#status').textContent.includes('Steps'));
 
   // Labelled digits: 64 inputs, then the digit, which the map is not given.
@@ -65,7 +65,7 @@ try {
   const untrained = await page.getAttribute('#map', 'data-svg');
   await page.click('#train-start');
   // The curve grows while it trains: the mean TSE per pattern of each epoch.
-  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 60000);
+  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 180000);
   assert.match(await page.textContent('#train-status'), /epoch 8/);
   await until(page, () => (document.querySelector('#curve').dataset.svg || '').includes('mean squared error per pattern'));
   // The map drawn again from the trained network.
@@ -85,8 +85,11 @@ try {
 
   // An edit of General's value, then the map saved to NET.
   const radius = page.locator('#object-form input[data-name="Radius"]');
+  // Left with Tab, as a person leaves a field: a change event dispatched by
+  // hand would leave the field's own change to fire when the click on Save
+  // takes the focus, a second set whose answer may come after the save's.
   await radius.fill('1.5');
-  await radius.dispatchEvent('change');
+  await radius.press('Tab');
   await until(page, () => document.querySelector('#status').textContent.includes('Radius'));
   await page.click('#save');
   await until(page, () => document.querySelector('#status').textContent.startsWith('Saved to'));

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startStudio, launch, command, norvelRun, until } from './studio.mjs';
+import { startStudio, launch, command, norvelRun, until, bound } from './studio.mjs';
 
 const [norvel, examples, work, shots] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
@@ -65,7 +65,7 @@ try {
   // diagram's labels readable at 1280 wide, the curve above the fold.
   await page.fill('#epochs', '3000');
   await page.click('#train-start');
-  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 60000);
+  await until(page, () => document.querySelector('#train-status').dataset.state === 'finished', null, 180000);
   // The curve of that run, its legend naming the set once.
   await until(page, () => (document.querySelector('#curve').dataset.svg || '').includes('xor.txt (training)'));
   await page.waitForSelector('#evaluation table');
@@ -149,11 +149,12 @@ try {
     await page.click('#add-layer');
   }
   await until(page, () => document.querySelectorAll('#tract-from option').length === 3);
+  let count = 0;
   for (const [from, to] of [[0, 1], [1, 2], [2, 1]]) {
     await page.selectOption('#tract-from', String(from));
     await page.selectOption('#tract-to', String(to));
     await page.click('#add-tract');
-    await page.waitForTimeout(150);
+    await until(page, (n) => document.querySelectorAll('.tract-button').length === n, count += 1);
   }
   const network = await command(page, { command: 'network' });
   assert.equal(network.trainable, false, JSON.stringify(network.tracts));
@@ -228,10 +229,15 @@ try {
   await page.setViewportSize({ width: 1280, height: 800 });
 
   // A fifth page cannot follow the training: it says so, and why.
+  // Each page's stream answered before the next page opens: a page's load
+  // event comes before its stream is asked for, so otherwise any of the four
+  // could be the one refused.
   const more = [];
   for (let i = 0; i < 4; i++) {
     const p = await context.newPage();
+    const stream = p.waitForResponse((r) => new URL(r.url()).pathname === '/api/events');
     await p.goto(studio.url.replace(/\?token=.*/, ''));
+    assert.equal((await stream).status(), i < 3 ? 200 : 429, `page ${i + 2}'s progress stream`);
     more.push(p);
   }
   const fifth = more[3];
@@ -241,7 +247,7 @@ try {
   // The studio ends (Ctrl-C in its terminal): the page says so, and where
   // the unsaved network went.
   studio.child.kill('SIGINT');
-  await page.waitForSelector('#closed-banner:not([hidden])', { timeout: 10000 });
+  await page.waitForSelector('#closed-banner:not([hidden])', { timeout: bound(60000) });
   const banner = await page.textContent('#closed-banner');
   assert.match(banner, /The studio has closed[^]*saved to xor\.recovery\.nnml[^]*Start norvel studio again/, banner);
   assert.ok(fs.existsSync(path.join(work, 'xor.recovery.nnml')));
