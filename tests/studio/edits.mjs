@@ -78,6 +78,7 @@ try {
     await page.click('#tree .item >> nth=0');  // General
     const eta = '#object-form input[data-name="Eta"]';
     await page.waitForSelector(eta);
+    await idle();  // the form drawn from the last answer, not replaced after the fill
     await page.fill(eta, '0.05');
     await page.press(eta, 'Tab');
     await until(page, () => document.querySelector('#eta').value === '0.05');

@@ -22,6 +22,18 @@ try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 1400 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  // Every command answered and drawn: a form answered late is drawn anew, and
+  // what was typed into the one it replaces is lost.
+  const pending = new Set();
+  page.on('request', (r) => { if (r.method() === 'POST' && new URL(r.url()).pathname === '/api') pending.add(r); });
+  page.on('requestfinished', (r) => pending.delete(r));
+  page.on('requestfailed', (r) => pending.delete(r));
+  const settled = async () => {
+    do {
+      while (pending.size > 0) await page.waitForTimeout(20);
+      await page.waitForTimeout(200);
+    } while (pending.size > 0);
+  };
   await page.goto(studio.url);
   await until(page, () => document.querySelector('#object-form input[data-name="Radius"]'));
   const info = await command(page, { command: 'info' });
@@ -49,6 +61,7 @@ try {
   await page.waitForSelector('#map-card:not([hidden])');
   // The schedule as long as the run: 8 epochs of 500 digits.
   await page.click('#tree >> text=General');
+  await settled();
   const steps = page.locator('#object-form input[data-name="Steps"]');
   await steps.fill('4000');
   await steps.press('Tab');
@@ -84,6 +97,7 @@ try {
   }
 
   // An edit of General's value, then the map saved to NET.
+  await settled();
   const radius = page.locator('#object-form input[data-name="Radius"]');
   // Left with Tab, as a person leaves a field: a change event dispatched by
   // hand would leave the field's own change to fire when the click on Save
