@@ -21,8 +21,8 @@ import sys
 
 def data_file():
     # This interpreter's sklearn, else Debian's, for an interpreter of its own.
-    spec = importlib.util.find_spec("sklearn")
-    folders = list(spec.submodule_search_locations or []) if spec else []
+    found = importlib.util.find_spec("sklearn")
+    folders = list(found.submodule_search_locations or []) if found else []
     folders.append("/usr/lib/python3/dist-packages/sklearn")
     for folder in folders:
         path = os.path.join(folder, "datasets", "data", "digits.csv.gz")
