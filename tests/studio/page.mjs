@@ -144,11 +144,12 @@ try {
 
   // A network made untrainable (a cycle), with xor.txt loaded: the message
   // names the network's problem, not the pattern file.
-  for (const w of [2, 2, 1]) {
+  // Each layer waits for the one before: the page takes one change at a time.
+  for (const [k, w] of [2, 2, 1].entries()) {
     await page.fill('#layer-width', String(w));
     await page.click('#add-layer');
+    await until(page, (n) => document.querySelectorAll('#tract-from option').length === n, k + 1);
   }
-  await until(page, () => document.querySelectorAll('#tract-from option').length === 3);
   let count = 0;
   for (const [from, to] of [[0, 1], [1, 2], [2, 1]]) {
     await page.selectOption('#tract-from', String(from));
